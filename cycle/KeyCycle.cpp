@@ -1,0 +1,70 @@
+#include "KeyCycle.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace keyloom {
+
+namespace {
+constexpr char kPause = ' ';
+}
+
+uint32_t ClampInterval(int milliseconds)
+{
+    return static_cast<uint32_t>(std::clamp(milliseconds, kMinInterval, kMaxInterval));
+}
+
+KeyCycle::KeyCycle(CycleTimer& timer, const CycleFields& fields, KeySink& keys)
+    : timer_(timer), fields_(fields), keys_(keys)
+{
+}
+
+void KeyCycle::WMHotKey()
+{
+    if (running_)
+        StopCycle();
+    else
+        StartCycle(fields_.ClickIntervalValue(), fields_.KeySequenceText());
+}
+
+void KeyCycle::StartCycle(int interval, std::string text)
+{
+    position_ = 1;
+    timer_.SetInterval(ClampInterval(interval));
+    timer_.SetEnabled(true);
+    sequence_ = std::move(text);
+    running_ = true;
+}
+
+void KeyCycle::StopCycle()
+{
+    position_ = 1;
+    timer_.SetEnabled(false);
+    running_ = false;
+}
+
+void KeyCycle::Timer1Timer()
+{
+    // An empty sequence has no step to take: the cycle just keeps time.
+    if (sequence_.empty()) {
+        timer_.SetInterval(ClampInterval(fields_.ClickIntervalValue()));
+        return;
+    }
+    const char step = sequence_[static_cast<size_t>(position_) - 1];
+    if (step != kPause)
+        keys_.PressKey(static_cast<uint8_t>(step));
+
+    const int next = NextStepIsPause() ? fields_.SkipIntervalValue() : fields_.ClickIntervalValue();
+    timer_.SetInterval(ClampInterval(next));
+
+    const auto length = static_cast<int32_t>(sequence_.size());
+    position_ = position_ < length ? position_ + 1 : 1;
+}
+
+// Looks ahead without wrapping: the first step of a pass always waits the click interval.
+bool KeyCycle::NextStepIsPause() const
+{
+    return static_cast<size_t>(position_) < sequence_.size() && sequence_[static_cast<size_t>(position_)] == kPause;
+}
+
+}  // namespace keyloom

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "KeyCycle.h"
+
+namespace keyloom {
+
+// A monotonic clock.
+class Clock {
+public:
+    virtual int64_t NowMicroseconds() const = 0;
+
+protected:
+    ~Clock() = default;
+};
+
+// A one-shot wake-up the platform provides. When it goes off, the platform calls
+// SteadyTimer::OnAlarm on the thread that owns the timer. It may go off a little
+// early, late, or once more after being re-armed or cancelled.
+class Alarm {
+public:
+    virtual void ArmAt(int64_t dueMicroseconds) = 0;
+    virtual void Cancel() = 0;
+
+protected:
+    ~Alarm() = default;
+};
+
+// A periodic timer whose ticks stay on a fixed grid: each tick is due one interval
+// after the previous tick's due time, not after the moment the previous handler ran,
+// so late wake-ups do not add up over hours. A tick that comes a whole interval or
+// more late fires once and the grid restarts from then: there is never a burst of
+// catch-up ticks.
+class SteadyTimer final : public CycleTimer {
+public:
+    // Wake-ups this close before the due time count as due: platform timers round
+    // their due times to their own resolution.
+    static constexpr int64_t kEarlyToleranceMicroseconds = 1000;
+
+    SteadyTimer(const Clock& clock, Alarm& alarm);
+
+    void OnTick(std::function<void()> handler);
+
+    // A new interval while enabled restarts the countdown from now; inside a tick it
+    // sets the distance from this tick's due time to the next. The same interval
+    // changes nothing.
+    void SetInterval(uint32_t milliseconds) override;
+    // Enabling starts a full interval from now; disabling stops further ticks.
+    void SetEnabled(bool enabled) override;
+
+    void OnAlarm();
+
+    bool Enabled() const { return enabled_; }
+    uint32_t Interval() const { return intervalMs_; }
+
+private:
+    void ArmOneIntervalAfter(int64_t origin);
+    void ScheduleAfterTick(int64_t tickDue);
+
+    const Clock& clock_;
+    Alarm& alarm_;
+    std::function<void()> handler_;
+    uint32_t intervalMs_ = 0;
+    bool enabled_ = false;
+    bool inTick_ = false;
+    int64_t due_ = 0;
+};
+
+}  // namespace keyloom

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "SimulatedLoop.h"
+
+namespace keyloom::testing {
+namespace {
+
+constexpr std::nullopt_t Pause = std::nullopt;
+
+struct WalkCase {
+    const char* name;
+    std::string sequence;
+    int click;
+    int skip;
+    int64_t runMs;
+    std::vector<Step> expected;
+};
+
+class KeyCycleWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(KeyCycleWalk, DeliversEachStepOnSchedule)
+{
+    const WalkCase& c = GetParam();
+    SimulatedLoop loop;
+    loop.fields.text = c.sequence;
+    loop.fields.click = c.click;
+    loop.fields.skip = c.skip;
+    EXPECT_EQ(loop.RunFor(c.runMs), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, KeyCycleWalk,
+    ::testing::Values(
+        // 1 at C, 2 at 2C, the pause at 2C+S, 3 at 3C+S, 1 again at 4C+S.
+        WalkCase{"WorkedExample", "12 3", 50, 120, 560,
+                 {{50, '1'}, {100, '2'}, {220, Pause}, {270, '3'},
+                  {320, '1'}, {370, '2'}, {490, Pause}, {540, '3'}}},
+        WalkCase{"OneCharacter", "7", 40, 300, 160, {{40, '7'}, {80, '7'}, {120, '7'}, {160, '7'}}},
+        WalkCase{"OnlySpaces", "   ", 50, 120, 600,
+                 {{50, Pause}, {170, Pause}, {290, Pause}, {340, Pause}, {460, Pause}, {580, Pause}}},
+        WalkCase{"TrailingSpace", "1 ", 50, 120, 380, {{50, '1'}, {170, Pause}, {220, '1'}, {340, Pause}}},
+        WalkCase{"LeadingSpace", " 1", 50, 120, 200, {{50, Pause}, {100, '1'}, {150, Pause}, {200, '1'}}},
+        WalkCase{"InnerSpacesEachWaitTheSkip", "1  2", 10, 100, 230,
+                 {{10, '1'}, {110, Pause}, {210, Pause}, {220, '2'}, {230, '1'}}},
+        WalkCase{"CodesAreTheBytesUnchanged", "aZ\xE9", 10, 10, 30, {{10, 'a'}, {20, 'Z'}, {30, 0xE9}}},
+        WalkCase{"EmptySequenceKeepsTimeAndSendsNothing", "", 25, 300, 100,
+                 {{25, Pause}, {50, Pause}, {75, Pause}, {100, Pause}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyCycleToggle, HotkeyStartsFromTheFieldsAndStopsAtOnce)
+{
+    SimulatedLoop loop;
+    loop.fields.text = "12 3";
+    loop.fields.click = 50;
+    loop.fields.skip = 120;
+
+    EXPECT_FALSE(loop.cycle.Running());
+    loop.cycle.WMHotKey();
+    EXPECT_TRUE(loop.cycle.Running());
+    EXPECT_EQ(loop.cycle.Position(), 1);
+    EXPECT_TRUE(loop.steps.empty()) << "no key is delivered at the start";
+
+    loop.RunUntil(150);  // stop during the wait before the pause step
+    loop.cycle.WMHotKey();
+    EXPECT_FALSE(loop.cycle.Running());
+    EXPECT_EQ(loop.cycle.Position(), 1);
+    EXPECT_EQ(loop.cycle.Sequence(), "12 3") << "stopping keeps the sequence";
+    EXPECT_FALSE(loop.alarm.due) << "a stopped cycle leaves no wake-up pending";
+
+    loop.RunUntil(1000);
+    EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {100, '2'}}));
+
+    // A new start takes the field's current text and begins at its first character.
+    loop.fields.text = "45";
+    loop.cycle.WMHotKey();
+    loop.RunUntil(1100);
+    EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {100, '2'}, {1050, '4'}, {1100, '5'}}));
+}
+
+// An edit during a wait shapes the wait chosen at the next tick; the running
+// sequence never changes.
+struct EditCase {
+    const char* name;
+    std::function<void(FakeFields&)> edit;
+    std::vector<Step> expected;
+};
+
+class KeyCycleEditWhileRunning : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(KeyCycleEditWhileRunning, TakesEffectFromTheNextWait)
+{
+    SimulatedLoop loop;
+    loop.fields.text = "12 3";
+    loop.fields.click = 50;
+    loop.fields.skip = 120;
+    loop.cycle.WMHotKey();
+    loop.RunUntil(60);
+    GetParam().edit(loop.fields);
+    loop.RunUntil(400);
+    EXPECT_EQ(loop.steps, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, KeyCycleEditWhileRunning,
+    ::testing::Values(
+        EditCase{"ClickInterval", [](FakeFields& f) { f.click = 80; },
+                 {{50, '1'}, {100, '2'}, {220, Pause}, {300, '3'}, {380, '1'}}},
+        EditCase{"SkipInterval", [](FakeFields& f) { f.skip = 30; },
+                 {{50, '1'}, {100, '2'}, {130, Pause}, {180, '3'}, {230, '1'}, {280, '2'}, {310, Pause},
+                  {360, '3'}}},
+        EditCase{"KeySequence", [](FakeFields& f) { f.text = "9"; },
+                 {{50, '1'}, {100, '2'}, {220, Pause}, {270, '3'}, {320, '1'}, {370, '2'}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ClampCase {
+    int fieldValue;
+    int64_t waitMs;
+};
+
+class KeyCycleIntervalBounds : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(KeyCycleIntervalBounds, AFieldOutsideTheRangeIsReadAsTheNearerBound)
+{
+    SimulatedLoop loop;
+    loop.fields.text = "1 ";
+    loop.fields.click = GetParam().fieldValue;
+    loop.fields.skip = GetParam().fieldValue;
+    const int64_t wait = GetParam().waitMs;
+    EXPECT_EQ(loop.RunFor(3 * wait), (std::vector<Step>{{wait, '1'}, {2 * wait, Pause}, {3 * wait, '1'}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, KeyCycleIntervalBounds,
+                         ::testing::Values(ClampCase{0, 10}, ClampCase{-5, 10}, ClampCase{9, 10},
+                                           ClampCase{10, 10}, ClampCase{20000, 20000},
+                                           ClampCase{20001, 20000}, ClampCase{-2147483647 - 1, 10}));
+
+TEST(KeyCycleToggle, StartCycleClampsTheIntervalItIsGiven)
+{
+    SimulatedLoop loop;
+    loop.fields.click = 30;
+    loop.cycle.StartCycle(0, "5");
+    EXPECT_EQ(loop.timer.Interval(), 10u);
+    loop.RunUntil(40);
+    EXPECT_EQ(loop.steps, (std::vector<Step>{{10, '5'}, {40, '5'}}));
+}
+
+}  // namespace
+}  // namespace keyloom::testing

@@ -1,0 +1,97 @@
+#pragma once
+
+// A message loop in simulated time: a fake clock and alarm drive the real
+// SteadyTimer and KeyCycle, and every tick and key is recorded with its time.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "KeyCycle.h"
+#include "SteadyTimer.h"
+
+namespace keyloom::testing {
+
+constexpr int64_t Ms(int64_t milliseconds) { return milliseconds * 1000; }
+
+class FakeClock final : public Clock {
+public:
+    int64_t NowMicroseconds() const override { return now; }
+    int64_t now = 0;
+};
+
+class FakeAlarm final : public Alarm {
+public:
+    void ArmAt(int64_t dueMicroseconds) override { due = dueMicroseconds; }
+    void Cancel() override { due.reset(); }
+    std::optional<int64_t> due;
+};
+
+class FakeFields final : public CycleFields {
+public:
+    std::string KeySequenceText() const override { return text; }
+    int ClickIntervalValue() const override { return click; }
+    int SkipIntervalValue() const override { return skip; }
+    std::string text = "1";
+    int click = 500;
+    int skip = 500;
+};
+
+struct Step {
+    int64_t atMs;
+    std::optional<uint8_t> key;  // empty for a pause step
+    bool operator==(const Step&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Step& step)
+{
+    out << step.atMs << "ms:";
+    if (step.key)
+        return out << "key 0x" << std::hex << int{*step.key} << std::dec;
+    return out << "pause";
+}
+
+class SimulatedLoop : public KeySink {
+public:
+    SimulatedLoop()
+    {
+        timer.OnTick([this] {
+            steps.push_back({clock.now / 1000, std::nullopt});
+            cycle.Timer1Timer();
+        });
+    }
+
+    void PressKey(uint8_t code) override { steps.back().key = code; }
+
+    // Fires every alarm due up to `untilMs`, each `lateness(dueMicroseconds)` late.
+    void RunUntil(int64_t untilMs)
+    {
+        while (alarm.due && *alarm.due + lateness(*alarm.due) <= Ms(untilMs)) {
+            clock.now = *alarm.due + lateness(*alarm.due);
+            alarm.due.reset();
+            timer.OnAlarm();
+        }
+        clock.now = Ms(untilMs);
+    }
+
+    // Starts with the hotkey at time 0 and runs for `ms`.
+    std::vector<Step> RunFor(int64_t ms)
+    {
+        cycle.WMHotKey();
+        RunUntil(ms);
+        return steps;
+    }
+
+    FakeClock clock;
+    FakeAlarm alarm;
+    FakeFields fields;
+    SteadyTimer timer{clock, alarm};
+    KeyCycle cycle{timer, fields, *this};
+    std::function<int64_t(int64_t)> lateness = [](int64_t) { return int64_t{0}; };
+    std::vector<Step> steps;
+};
+
+}  // namespace keyloom::testing
