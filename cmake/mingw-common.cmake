@@ -1,5 +1,7 @@
-set(CMAKE_C_COMPILER ${KEYLOOM_MINGW_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${KEYLOOM_MINGW_TRIPLE}-g++)
+# The posix thread model: the standard library's std::mutex and std::thread
+# (GoogleTest needs them), linked statically with winpthreads.
+set(CMAKE_C_COMPILER ${KEYLOOM_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KEYLOOM_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KEYLOOM_MINGW_TRIPLE}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${KEYLOOM_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -3,8 +3,8 @@
 export WINEDEBUG=${WINEDEBUG:--all}
 wine_dir=/usr/lib/wine
 
-# True when this host can execute 32-bit x86 code (some virtual machines cannot:
-# their kernels refuse 32-bit ELF files, so 32-bit Wine cannot start).
+# True when this host can execute 32-bit x86 code. Some virtual machines cannot:
+# their kernels refuse 32-bit ELF files, so 32-bit Wine cannot start there.
 host_runs_32bit() {
   "$wine_dir/wine" --version >/dev/null 2>&1
 }
@@ -17,34 +17,60 @@ wine_loader_for() {
   if [[ $machine == 014c ]]; then echo "$wine_dir/wine"; else echo "$wine_dir/wine64"; fi
 }
 
+wine_in_prefix() {
+  local prefix=$1
+  shift
+  WINEPREFIX=$prefix WINELOADER=$wine_dir/wine64 "$wine_dir/wine64" "$@" >/dev/null 2>&1 9>&-
+}
+
 # Creates the prefix once; concurrent callers wait for the first one.
 wine_prepare_prefix() {
   local prefix=$1
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
-    if [[ ! -f $prefix/system.reg ]]; then
-      WINEPREFIX=$prefix WINEARCH=win64 WINELOADER=$wine_dir/wine64 WINEDLLOVERRIDES="mscoree=;mshtml=" \
-        "$wine_dir/wine64" wineboot -i >/dev/null 2>&1
-      WINEPREFIX=$prefix "$wine_dir/wineserver" -w
-    fi
+    [[ -f $prefix/system.reg ]] && exit 0
+    WINEARCH=win64 WINEDLLOVERRIDES="mscoree=;mshtml=" wine_in_prefix "$prefix" wineboot -i
+    # Every program runs in one virtual desktop with a taskbar and a notification
+    # area, as on Windows (Wine shows them on a desktop named "shell"); it also spares
+    # each top-level window an X window of its own.
+    wine_in_prefix "$prefix" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f
+    wine_in_prefix "$prefix" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1024x768 /f
+    WINEPREFIX=$prefix "$wine_dir/wineserver" -w
   ) 9>"$prefix.lock"
 }
 
-# Starts Xvfb on a free display when none is set, exporting DISPLAY; the server
-# ends when the calling shell exits.
-ensure_display() {
-  [[ -n ${DISPLAY:-} ]] && return 0
-  local n=90
-  while [[ -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  local xvfb_pid=$!
-  trap "kill $xvfb_pid 2>/dev/null" EXIT
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  echo "wine-lib: Xvfb did not start on $DISPLAY" >&2
-  return 1
+# Prints a display for the programs of one prefix, starting one Xvfb for them all on
+# first use: every program of a Wine prefix must share one display. It stays up
+# for later runs; wine_stop ends it.
+prefix_display() {
+  local prefix=$1
+  (
+    flock 9
+    local number fifo
+    number=$(cat "$prefix.display" 2>/dev/null || true)
+    if [[ -n $number ]] && xdpyinfo -display ":$number" >/dev/null 2>&1; then
+      echo ":$number"
+      exit 0
+    fi
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 9>&- </dev/null >/dev/null 2>&1 &
+    echo $! >"$prefix.xvfb-pid"
+    read -r -t 20 number <"$fifo" || true
+    rm -f "$fifo"
+    [[ -n $number ]] || { echo "wine-lib: Xvfb did not start" >&2; exit 1; }
+    echo "$number" >"$prefix.display"
+    echo ":$number"
+  ) 9>"$prefix.display.lock"
+}
+
+# Ends the prefix's Wine processes and the display prefix_display started for it.
+wine_stop() {
+  local prefix=$1
+  WINEPREFIX=$prefix "$wine_dir/wineserver" -k 2>/dev/null || true
+  if [[ -f $prefix.xvfb-pid ]]; then
+    kill "$(cat "$prefix.xvfb-pid")" 2>/dev/null || true
+    rm -f "$prefix.xvfb-pid" "$prefix.display"
+  fi
 }

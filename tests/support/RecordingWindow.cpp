@@ -1,0 +1,106 @@
+#include "RecordingWindow.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "TickAlarm.h"
+
+namespace keyloom::testing {
+
+namespace {
+constexpr wchar_t kClassName[] = L"KeyloomRecordingWindow";
+constexpr UINT kFlushMessage = WM_APP + 7;
+
+int64_t Now()
+{
+    static const desktop::PerformanceClock clock;
+    return clock.NowMicroseconds();
+}
+}  // namespace
+
+RecordingWindow::RecordingWindow(std::wstring title, DWORD hangInFirstKeyDownMs)
+    : title_(std::move(title)), hangMs_(hangInFirstKeyDownMs), ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+    thread_ = desktop::ScopedHandle(CreateThread(nullptr, 0, &RecordingWindow::Run, this, 0, nullptr));
+    if (!thread_)
+        throw std::runtime_error("CreateThread failed");
+    WaitForSingleObject(ready_.get(), INFINITE);
+    if (!window_)
+        throw std::runtime_error("the recording window could not be created");
+}
+
+RecordingWindow::~RecordingWindow()
+{
+    if (IsWindow(window_))
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+    WaitForSingleObject(thread_.get(), INFINITE);
+}
+
+std::vector<KeyMessage> RecordingWindow::Messages() const
+{
+    AcquireSRWLockShared(&lock_);
+    std::vector<KeyMessage> copy = messages_;
+    ReleaseSRWLockShared(&lock_);
+    return copy;
+}
+
+void RecordingWindow::Flush() const
+{
+    SendMessageW(window_, kFlushMessage, 0, 0);
+}
+
+void RecordingWindow::WaitUntilClosed() const
+{
+    WaitForSingleObject(thread_.get(), INFINITE);
+}
+
+void RecordingWindow::Record(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int64_t at = Now();
+    AcquireSRWLockExclusive(&lock_);
+    messages_.push_back({message, wParam, lParam, at});
+    ReleaseSRWLockExclusive(&lock_);
+}
+
+DWORD WINAPI RecordingWindow::Run(void* self)
+{
+    auto& owner = *static_cast<RecordingWindow*>(self);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &RecordingWindow::WindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kClassName;
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    RegisterClassW(&windowClass);  // fails harmlessly when another instance registered it
+    owner.window_ = CreateWindowExW(0, kClassName, owner.title_.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                                    320, 200, nullptr, nullptr, windowClass.hInstance, &owner);
+    SetEvent(owner.ready_.get());
+    if (!owner.window_)
+        return 1;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+LRESULT CALLBACK RecordingWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* owner = reinterpret_cast<RecordingWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (owner && message >= WM_KEYFIRST && message <= WM_KEYLAST) {
+        owner->Record(message, wParam, lParam);
+        if (message == WM_KEYDOWN && owner->hangMs_ && !std::exchange(owner->hung_, true))
+            Sleep(owner->hangMs_);
+        return 0;
+    }
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace keyloom::testing
