@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "WindowList.h"
+
+namespace keyloom::testing {
+namespace {
+
+struct EntryCase {
+    uint32_t handle;
+    const char* text;
+};
+
+class WindowEntry : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(WindowEntry, IsTheHandlesDecimalDigitsAndParsesBackToIt)
+{
+    const auto [handle, text] = GetParam();
+    EXPECT_EQ(WindowEntryText(handle), text);
+    EXPECT_EQ(ParseWindowEntry(text), handle);
+}
+
+// The edges of the unsigned 32-bit range, the signed range's edge where a signed
+// conversion would turn negative, and handles as the desktop hands them out.
+INSTANTIATE_TEST_SUITE_P(Handles, WindowEntry,
+                         ::testing::Values(EntryCase{0, "0"}, EntryCase{1, "1"}, EntryCase{10, "10"},
+                                           EntryCase{0x0001'0020, "65568"}, EntryCase{0x0037'04DA, "3605722"},
+                                           EntryCase{0x7FFF'FFFF, "2147483647"},
+                                           EntryCase{0x8000'0000, "2147483648"},
+                                           EntryCase{0xFFFF'FFFF, "4294967295"}));
+
+TEST(WindowEntryText, RoundTripsAcrossTheWholeRange)
+{
+    for (uint64_t value = 0; value <= std::numeric_limits<uint32_t>::max(); value += 0x0101'0101 / 3) {
+        const auto handle = static_cast<uint32_t>(value);
+        EXPECT_EQ(ParseWindowEntry(WindowEntryText(handle)), handle);
+    }
+}
+
+class NotAWindowEntry : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NotAWindowEntry, ParsesToNothing)
+{
+    EXPECT_EQ(ParseWindowEntry(GetParam()), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Junk, NotAWindowEntry,
+                         ::testing::Values("", " ", "-1", "+1", " 42", "42 ", "4 2", "42abc", "0x1F", "abc",
+                                           "4294967296", "99999999999999999999", "1.5"));
+
+struct TitleCase {
+    std::string title;
+    bool isGame;
+};
+
+class GameTitle : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(GameTitle, MatchesOnlyTheExactTitle)
+{
+    EXPECT_EQ(IsGameTitle(GetParam().title), GetParam().isGame) << '"' << GetParam().title << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, GameTitle,
+    ::testing::Values(TitleCase{"World of Warcraft", true}, TitleCase{"world of warcraft", false},
+                      TitleCase{"WORLD OF WARCRAFT", false}, TitleCase{"World Of Warcraft", false},
+                      TitleCase{"World of Warcraft ", false}, TitleCase{" World of Warcraft", false},
+                      TitleCase{"World of  Warcraft", false}, TitleCase{"World of Warcraft - Launcher", false},
+                      TitleCase{"World of Warcraf", false}, TitleCase{"", false},
+                      TitleCase{std::string("World of Warcraft\0", 18), false},
+                      // GetWindowTextA's 128-byte buffer keeps at most 127 bytes of a long title.
+                      TitleCase{"World of Warcraft" + std::string(110, 'x'), false}));
+
+}  // namespace
+}  // namespace keyloom::testing

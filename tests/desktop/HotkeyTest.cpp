@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <climits>
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "Hotkey.h"
+
+namespace keyloom::testing {
+namespace {
+
+using desktop::GlobalHotkey;
+using desktop::HotkeyForChoice;
+using desktop::kHotkeyChoices;
+
+constexpr int kMarkerId = 0x7000;
+constexpr int kProbeId = 0x7001;
+constexpr int kOtherProgramId = 0x7002;
+constexpr DWORD kArrivalTimeoutMs = 5000;
+// Pumped after each batch of keys, as the time before a person presses again: many
+// release polls long, so a key that went up is known to be up.
+constexpr DWORD kSettleMs = 100;
+
+struct KeyEvent {
+    UINT key;
+    bool down;
+};
+
+KeyEvent Down(UINT key) { return {key, true}; }
+KeyEvent Up(UINT key) { return {key, false}; }
+
+// A hidden top-level window of this thread: a hotkey goes to a window of the thread
+// that registers it. Hotkeys are shared by the whole desktop, so a second such window
+// holds a key just as another program would.
+class ThreadWindow {
+public:
+    ThreadWindow()
+        : handle_(CreateWindowExW(0, L"STATIC", L"Keyloom hotkey test", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr))
+    {
+    }
+    ~ThreadWindow() { DestroyWindow(handle_); }
+    ThreadWindow(const ThreadWindow&) = delete;
+    ThreadWindow& operator=(const ThreadWindow&) = delete;
+
+    HWND Handle() const { return handle_; }
+
+private:
+    HWND handle_;
+};
+
+bool IsFree(HWND window, UINT key)
+{
+    if (!RegisterHotKey(window, kProbeId, 0, key))
+        return false;
+    UnregisterHotKey(window, kProbeId);
+    return true;
+}
+
+// Real key input through SendInput, counted the way the main window toggles the
+// cycle: each WM_HOTKEY that GlobalHotkey calls a fresh press.
+class HotkeyPresses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (UINT key = VK_F13; key <= VK_F24 && !marker_; ++key) {
+            if (RegisterHotKey(window_.Handle(), kMarkerId, 0, key))
+                marker_ = key;
+        }
+        if (!marker_)
+            GTEST_SKIP() << "other programs hold F13..F24";
+        for (int choice = 0; choice < kHotkeyChoices; ++choice) {
+            if (IsFree(window_.Handle(), HotkeyForChoice(choice)))
+                freeChoices_.push_back(choice);
+        }
+        if (freeChoices_.size() < 2)
+            GTEST_SKIP() << "other programs hold all but " << freeChoices_.size() << " of F1..F9";
+    }
+
+    void TearDown() override
+    {
+        for (UINT key : std::set<UINT>(held_))
+            Send(Up(key));
+        if (marker_)
+            UnregisterHotKey(window_.Handle(), kMarkerId);
+    }
+
+    int FreeChoice(size_t n) const { return freeChoices_.at(n); }
+    UINT FreeKey(size_t n) const { return HotkeyForChoice(FreeChoice(n)); }
+
+    // Sends the keys, then taps the marker key. Input reaches the hotkeys in order, so
+    // once the marker's WM_HOTKEY is here every earlier one is too.
+    int TogglesFrom(std::initializer_list<KeyEvent> events)
+    {
+        const int before = toggles_;
+        for (KeyEvent event : events)
+            Send(event);
+        Send(Down(marker_));
+        Send(Up(marker_));
+        EXPECT_TRUE(Pump(kArrivalTimeoutMs, true)) << "the marker key never arrived";
+        Pump(kSettleMs, false);
+        return toggles_ - before;
+    }
+
+    int Taps(UINT key) { return TogglesFrom({Down(key), Up(key)}); }
+
+    void Send(KeyEvent event)
+    {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = static_cast<WORD>(event.key);
+        input.ki.dwFlags = event.down ? 0 : KEYEVENTF_KEYUP;
+        ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
+        if (event.down)
+            held_.insert(event.key);
+        else
+            held_.erase(event.key);
+    }
+
+    // Handles this thread's messages for `milliseconds`; true as soon as the marker's
+    // WM_HOTKEY arrives when `untilMarker`.
+    bool Pump(DWORD milliseconds, bool untilMarker)
+    {
+        const ULONGLONG end = GetTickCount64() + milliseconds;
+        for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+            MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (Handle(message) && untilMarker)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // True for the marker's WM_HOTKEY.
+    bool Handle(const MSG& message)
+    {
+        if (message.message == WM_TIMER && message.hwnd == window_.Handle())
+            ++timerMessages_;
+        DispatchMessageW(&message);
+        if (message.message != WM_HOTKEY)
+            return false;
+        if (message.hwnd != window_.Handle()) {
+            ++othersGot_;
+            return false;
+        }
+        if (message.wParam == kMarkerId)
+            return true;
+        // Without a GlobalHotkey, any WM_HOTKEY here is a registration that outlived it.
+        if (!hotkey_ || hotkey_->IsFreshPress(message.wParam))
+            ++toggles_;
+        return false;
+    }
+
+    ThreadWindow window_;
+    std::optional<GlobalHotkey> hotkey_{std::in_place, window_.Handle()};
+    UINT marker_ = 0;
+    std::vector<int> freeChoices_;
+    std::set<UINT> held_;
+    int toggles_ = 0;
+    int othersGot_ = 0;  // WM_HOTKEYs for this thread's other windows
+    int timerMessages_ = 0;
+};
+
+struct Choice {
+    int index;
+    UINT key;
+};
+
+class ChosenKey : public HotkeyPresses, public ::testing::WithParamInterface<Choice> {};
+
+TEST_P(ChosenKey, TogglesWhenPressed)
+{
+    const auto [index, key] = GetParam();
+    if (!IsFree(window_.Handle(), key))
+        GTEST_SKIP() << "another program holds this key";
+    ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(index));
+    EXPECT_EQ(hotkey_->RegisteredKey(), key);
+    EXPECT_EQ(Taps(key), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FunctionKeys, ChosenKey,
+                         ::testing::Values(Choice{0, VK_F1}, Choice{1, VK_F2}, Choice{2, VK_F3}, Choice{3, VK_F4},
+                                           Choice{4, VK_F5}, Choice{5, VK_F6}, Choice{6, VK_F7}, Choice{7, VK_F8},
+                                           Choice{8, VK_F9}));
+
+TEST_F(HotkeyPresses, EachChoiceLeavesExactlyTheChosenKeyToggling)
+{
+    const UINT keys[] = {FreeKey(0), FreeKey(1)};
+    for (size_t chosen : {0u, 1u, 1u, 0u}) {
+        SCOPED_TRACE(::testing::Message() << "after choosing F" << FreeChoice(chosen) + 1);
+        ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(chosen)));
+        EXPECT_EQ(hotkey_->RegisteredKey(), keys[chosen]);
+        for (size_t pressed : {0u, 1u})
+            EXPECT_EQ(Taps(keys[pressed]), pressed == chosen ? 1 : 0) << "pressed F" << FreeChoice(pressed) + 1;
+    }
+    ThreadWindow otherProgram;
+    EXPECT_TRUE(IsFree(otherProgram.Handle(), keys[1])) << "the key chosen before is still held";
+}
+
+TEST_F(HotkeyPresses, AnIndexNamingNoKeyRegistersNothingAndKeepsTheCurrentKey)
+{
+    EXPECT_FALSE(hotkey_->RegisterSelectedHotKey(-1));
+    EXPECT_EQ(hotkey_->RegisteredKey(), 0u);
+
+    ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(0)));
+    for (int index : {-1, kHotkeyChoices, 100, INT_MIN}) {
+        EXPECT_FALSE(hotkey_->RegisterSelectedHotKey(index)) << index;
+        EXPECT_EQ(hotkey_->RegisteredKey(), FreeKey(0)) << index;
+    }
+    EXPECT_EQ(Taps(FreeKey(0)), 1);
+}
+
+TEST_F(HotkeyPresses, AKeyAnotherProgramHoldsIsNotTakenAndTheCurrentKeyKeepsWorking)
+{
+    ThreadWindow otherProgram;
+    const UINT taken = FreeKey(1);
+    ASSERT_TRUE(RegisterHotKey(otherProgram.Handle(), kOtherProgramId, 0, taken));
+
+    EXPECT_FALSE(hotkey_->RegisterSelectedHotKey(FreeChoice(1)));
+    EXPECT_EQ(hotkey_->RegisteredKey(), 0u);
+
+    ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(0)));
+    EXPECT_FALSE(hotkey_->RegisterSelectedHotKey(FreeChoice(1)));
+    EXPECT_EQ(hotkey_->RegisteredKey(), FreeKey(0));
+    EXPECT_EQ(Taps(taken), 0);
+    EXPECT_EQ(othersGot_, 1) << "the other program lost its key";
+    EXPECT_EQ(Taps(FreeKey(0)), 1) << "the previous key stopped toggling";
+
+    // Once the other program lets go, choosing the key again takes it.
+    UnregisterHotKey(otherProgram.Handle(), kOtherProgramId);
+    EXPECT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(1)));
+    EXPECT_EQ(Taps(taken), 1);
+    EXPECT_EQ(Taps(FreeKey(0)), 0);
+}
+
+TEST_F(HotkeyPresses, AHeldKeyTogglesOnceAndAgainAfterItIsReleased)
+{
+    const UINT key = FreeKey(0);
+    ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(0)));
+    // Key-downs without a key-up are how the keyboard repeats a held key.
+    EXPECT_EQ(TogglesFrom({Down(key), Down(key), Down(key), Down(key), Down(key)}), 1);
+    EXPECT_EQ(TogglesFrom({Down(key), Down(key)}), 0) << "the key is still held";
+    EXPECT_EQ(TogglesFrom({Up(key)}), 0);
+    EXPECT_EQ(TogglesFrom({Down(key), Down(key)}), 1) << "a new press after the release";
+    EXPECT_EQ(TogglesFrom({Up(key)}), 0);
+}
+
+struct Ending {
+    const char* name;
+    void (*end)(std::optional<GlobalHotkey>& hotkey);
+};
+
+class HotkeyEnding : public HotkeyPresses, public ::testing::WithParamInterface<Ending> {};
+
+// Ended while the key is held down, with the release watch running.
+TEST_P(HotkeyEnding, FreesTheKeyAndLeavesNoTimer)
+{
+    const UINT key = FreeKey(0);
+    ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(0)));
+    ASSERT_EQ(TogglesFrom({Down(key)}), 1);
+
+    GetParam().end(hotkey_);
+    const int timerMessages = timerMessages_;
+    Pump(kSettleMs, false);
+    EXPECT_EQ(timerMessages_, timerMessages) << "a timer still watches the key";
+    EXPECT_EQ(TogglesFrom({Up(key), Down(key), Up(key)}), 0);
+    EXPECT_EQ(othersGot_, 0);
+    ThreadWindow otherProgram;
+    EXPECT_TRUE(IsFree(otherProgram.Handle(), key));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, HotkeyEnding,
+    ::testing::Values(Ending{"Unregister", [](std::optional<GlobalHotkey>& hotkey) { hotkey->Unregister(); }},
+                      Ending{"Destruction", [](std::optional<GlobalHotkey>& hotkey) { hotkey.reset(); }}),
+    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace keyloom::testing
