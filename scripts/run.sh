@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Keyloom under Wine. With no display
-# set it runs on a virtual one and leaves a screenshot in build/screenshot.png.
-#
-# Until the main window exists this starts what there is: a stand-in game window
-# and the key cycle pressing "12 3" into it for a few seconds.
+# Installs what is missing, builds, and starts Keyloom under Wine, beside a stand-in
+# game window titled "World of Warcraft" to try it on. With a display it runs until
+# Keyloom is closed. With none it runs on a virtual one, leaves a screenshot in
+# build/screenshot.png and closes the program again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -28,14 +27,14 @@ fi
 
 record=$(mktemp --suffix=.keys)
 scripts/wine-run "$prefix" "$build/tests/support/stand_in_game.exe" "Z:${record//\//\\}" &
-game=$!
-scripts/wine-run "$prefix" "$build/bench/cycle_bench.exe" steady "12 3" 50 120 40 &
-bench=$!
+sleep 1
+scripts/wine-run "$prefix" "$build/app/Keyloom.exe" &
+keyloom=$!
 if $headless; then
-  sleep 4
+  sleep 5
   import -window root build/screenshot.png
   echo "screenshot: build/screenshot.png"
+  WINEPREFIX=$prefix "$wine_dir/wineserver" -k
 fi
-wait "$bench" "$game"
-echo "the stand-in game received $(grep -c '^256 ' "$record") key-downs (WM_KEYDOWN)"
+wait "$keyloom" || true
 rm -f "$record"

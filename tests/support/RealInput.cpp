@@ -1,0 +1,88 @@
+#include "RealInput.h"
+
+namespace keyloom::testing {
+
+namespace {
+
+constexpr DWORD kSettleMs = 30;
+
+void Send(INPUT input)
+{
+    SendInput(1, &input, sizeof input);
+    PumpMessages(kSettleMs);
+}
+
+INPUT KeyInput(WORD virtualKey, WORD character, DWORD flags)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = character;
+    input.ki.dwFlags = flags;
+    return input;
+}
+
+INPUT MouseInput(POINT screen, DWORD flags)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    // Absolute coordinates run from 0 to 65535 across the primary screen.
+    input.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    return input;
+}
+
+}  // namespace
+
+void PumpMessages(DWORD milliseconds)
+{
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+void HoldKey(WORD virtualKey, bool down)
+{
+    Send(KeyInput(virtualKey, 0, down ? 0 : KEYEVENTF_KEYUP));
+}
+
+void PressKey(WORD virtualKey)
+{
+    HoldKey(virtualKey, true);
+    HoldKey(virtualKey, false);
+}
+
+void TypeText(std::wstring_view text)
+{
+    for (wchar_t c : text) {
+        Send(KeyInput(0, c, KEYEVENTF_UNICODE));
+        Send(KeyInput(0, c, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP));
+    }
+}
+
+void ClickAt(POINT screen, bool doubleClick)
+{
+    Send(MouseInput(screen, 0));
+    for (int i = 0; i < (doubleClick ? 2 : 1); ++i) {
+        Send(MouseInput(screen, MOUSEEVENTF_LEFTDOWN));
+        Send(MouseInput(screen, MOUSEEVENTF_LEFTUP));
+    }
+}
+
+void ClickWindow(HWND window, POINT offset)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    const POINT point = offset.x < 0 ? POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}
+                                     : POINT{rect.left + offset.x, rect.top + offset.y};
+    ClickAt(point);
+}
+
+}  // namespace keyloom::testing

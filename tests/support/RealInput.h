@@ -1,0 +1,35 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+namespace keyloom::testing {
+
+// Real mouse and keyboard input through SendInput, with the calling thread's
+// messages pumped so that its own windows see it.
+
+// Handles this thread's messages for about `milliseconds`.
+void PumpMessages(DWORD milliseconds);
+
+// Pumps until `done` holds or `milliseconds` pass; returns whether it held.
+template <typename Condition>
+bool PumpUntil(DWORD milliseconds, Condition done)
+{
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    while (!done()) {
+        if (GetTickCount64() >= end)
+            return false;
+        PumpMessages(10);
+    }
+    return true;
+}
+
+void PressKey(WORD virtualKey);
+void HoldKey(WORD virtualKey, bool down);
+void TypeText(std::wstring_view text);
+void ClickAt(POINT screen, bool doubleClick = false);
+// Clicks the middle of a window, or of `offset` within it when given.
+void ClickWindow(HWND window, POINT offset = {-1, -1});
+
+}  // namespace keyloom::testing

@@ -1,0 +1,55 @@
+#include "TrayIcon.h"
+
+#include <shellapi.h>
+
+namespace keyloom::ui {
+
+namespace {
+constexpr UINT kIconId = 1;
+}
+
+TrayIcon::TrayIcon(HWND owner, UINT callbackMessage, HICON icon)
+    : owner_(owner), callbackMessage_(callbackMessage), icon_(icon)
+{
+}
+
+TrayIcon::~TrayIcon()
+{
+    if (!visible_)
+        return;
+    NOTIFYICONDATAW data = Data();
+    Shell_NotifyIconW(NIM_DELETE, &data);  // the shell drops it anyway once we are gone
+}
+
+bool TrayIcon::Show()
+{
+    if (!visible_)
+        visible_ = Add();
+    return visible_;
+}
+
+void TrayIcon::OnTaskbarCreated()
+{
+    if (visible_)
+        visible_ = Add();
+}
+
+NOTIFYICONDATAW TrayIcon::Data() const
+{
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = owner_;
+    data.uID = kIconId;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;  // an empty tip: no hint text
+    data.uCallbackMessage = callbackMessage_;
+    data.hIcon = icon_;
+    return data;
+}
+
+bool TrayIcon::Add()
+{
+    NOTIFYICONDATAW data = Data();
+    return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+}
+
+}  // namespace keyloom::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace keyloom::ui {
+
+// The program's icon in the notification area. Shown from the first hiding of
+// the window until the program ends; the icon's mouse messages arrive at the
+// owner window as `callbackMessage`.
+class TrayIcon {
+public:
+    TrayIcon(HWND owner, UINT callbackMessage, HICON icon);
+    ~TrayIcon();
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    // Adds the icon unless it is already there; false when the shell refused it.
+    bool Show();
+    bool Visible() const { return visible_; }
+    // The shell's taskbar was re-created (it broadcasts "TaskbarCreated"): it has
+    // forgotten every icon, so a shown one is added again.
+    void OnTaskbarCreated();
+
+private:
+    NOTIFYICONDATAW Data() const;
+    bool Add();
+
+    HWND owner_;
+    UINT callbackMessage_;
+    HICON icon_;
+    bool visible_ = false;
+};
+
+}  // namespace keyloom::ui

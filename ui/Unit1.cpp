@@ -1,0 +1,422 @@
+#include "Unit1.h"
+
+#include <commctrl.h>
+
+#include <array>
+#include <string>
+
+#include "AnsiText.h"
+#include "Hotkey.h"
+#include "WindowDiscovery.h"
+#include "WindowList.h"
+
+namespace keyloom::ui {
+
+namespace {
+
+constexpr POINT kFormPosition = {192, 107};
+constexpr SIZE kFormClientSize = {313, 229};
+constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
+constexpr int kFontHeight = 11;  // 8 point at 96 dots per inch
+constexpr int kItemHeight = 13;
+constexpr UINT_PTR kGroupBoxSubclassId = 1;
+constexpr wchar_t kTitle[] = L"Keyloom";
+constexpr wchar_t kCredits[] =
+    L"Спасибо всем игрокам нашего сообщества за идеи, проверку и добрые слова!";
+constexpr std::array<const wchar_t*, 9> kHotkeyItems = {L"F1", L"F2", L"F3", L"F4", L"F5",
+                                                        L"F6", L"F7", L"F8", L"F9"};
+
+struct ControlLayout {
+    ControlId id;
+    const wchar_t* className;  // null for a spin edit
+    const wchar_t* text;
+    RECT bounds;  // left, top, right, bottom within the parent
+    DWORD style;
+    DWORD exStyle;
+    ControlId parent;  // IdGroupBox1, or 0 for the form itself
+};
+
+constexpr RECT Bounds(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kLabel = kChild | SS_LEFT | SS_NOPREFIX;
+constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr ControlId kForm = ControlId{0};
+
+// In creation order, which is also the tab order.
+const ControlLayout kLayout[] = {
+    {IdLabel1, WC_STATICW, L"Интервал щелчков в мс (1 сек=1000 мс)", Bounds(8, 10, 205, 13), kLabel, 0, kForm},
+    {IdLabel2, WC_STATICW, L"Комбинация нажатий", Bounds(8, 74, 109, 13), kLabel, 0, kForm},
+    {IdLabel3, WC_STATICW, L"Окно", Bounds(176, 106, 26, 13), kLabel, 0, kForm},
+    {IdLabel4, WC_STATICW, L"Интервал пропусков в мс (1 сек=1000 мс)", Bounds(8, 42, 214, 13), kLabel, 0, kForm},
+    {IdSpinEdit1, nullptr, nullptr, Bounds(216, 8, 89, 22), 0, 0, kForm},
+    {IdButton1, WC_BUTTONW, L"Инфо", Bounds(24, 184, 57, 25), kButton, 0, kForm},
+    {IdGroupBox1, WC_BUTTONW, L"Горячие клавиши", Bounds(8, 128, 161, 49), kChild | BS_GROUPBOX,
+     WS_EX_CONTROLPARENT, kForm},
+    {IdButonon, WC_BUTTONW, L"Применить", Bounds(8, 16, 89, 25), kButton, 0, IdGroupBox1},
+    {IdComboBox1, WC_COMBOBOXW, L"", Bounds(104, 20, 49, 21), kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN,
+     0, IdGroupBox1},
+    {IdButton2, WC_BUTTONW, L"Свернуть", Bounds(120, 184, 65, 25), kButton, 0, kForm},
+    {IdDaxsq, WC_BUTTONW, L"обновить", Bounds(96, 104, 75, 17), kButton, 0, kForm},
+    {IdEdit1, WC_EDITW, L"1", Bounds(128, 72, 177, 21), kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kForm},
+    {IdListBox1, WC_LISTBOXW, L"", Bounds(208, 104, 97, 105),
+     kChild | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, kForm},
+    {IdSpinEdit2, nullptr, nullptr, Bounds(224, 40, 81, 22), 0, 0, kForm},
+};
+
+std::wstring WindowText(HWND window)
+{
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring ListBoxItem(HWND listBox, int index)
+{
+    const LRESULT length = SendMessageW(listBox, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR)
+        return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(listBox, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+std::string Narrow(const std::wstring& digits) { return std::string(digits.begin(), digits.end()); }
+std::wstring Widen(const std::string& digits) { return std::wstring(digits.begin(), digits.end()); }
+
+bool StartsMinimized(int showCommand)
+{
+    return showCommand == SW_SHOWMINNOACTIVE || showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE ||
+           showCommand == SW_FORCEMINIMIZE;
+}
+
+}  // namespace
+
+TForm1::TForm1() = default;
+
+TForm1::~TForm1()
+{
+    if (window_)
+        DestroyWindow(window_);
+    if (font_)
+        DeleteObject(font_);
+    for (HICON icon : {icon_, smallIcon_})
+        if (icon)
+            DestroyIcon(icon);
+}
+
+bool TForm1::Create(HINSTANCE instance, int showCommand)
+{
+    instance_ = instance;
+    icon_ = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                          GetSystemMetrics(SM_CYICON), 0));
+    smallIcon_ = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &TForm1::WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = icon_;
+    windowClass.hIconSm = smallIcon_;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kClassName;
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return false;
+
+    RECT frame = {0, 0, kFormClientSize.cx, kFormClientSize.cy};
+    AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+    if (!CreateWindowExW(kFormExStyle, kClassName, kTitle, kFormStyle, kFormPosition.x, kFormPosition.y,
+                         frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this))
+        return false;
+
+    if (StartsMinimized(showCommand))
+        HideToTray();
+    else
+        ShowWindow(window_, showCommand == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    return true;
+}
+
+HWND TForm1::Control(ControlId id) const
+{
+    if (id == IdButonon || id == IdComboBox1)
+        return GetDlgItem(GetDlgItem(window_, IdGroupBox1), id);
+    return GetDlgItem(window_, id);
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    if (auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+        return form->OnMessage(message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        return FormCreate() ? 0 : -1;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_HOTKEY:
+        WMHotKey(wParam);
+        return 0;
+    case kTickMessage:
+        if (Timer1)
+            Timer1->OnAlarm();
+        return 0;
+    case kTrayMessage:
+        if (LOWORD(lParam) == WM_LBUTTONDBLCLK)
+            Tray1DblClick();
+        return 0;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED)
+            HideToTray();
+        break;
+    case WM_CLOSE:
+        FormClose();
+        DestroyWindow(window_);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        window_ = nullptr;
+        break;
+    default:
+        if (message == taskbarCreated_ && tray_)
+            tray_->OnTaskbarCreated();
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void TForm1::OnCommand(int id, int code)
+{
+    switch (id) {
+    case IdButton1:
+        Button1Click();
+        break;
+    case IdButonon:
+        Button2Click();
+        break;
+    case IdButton2:
+        Button3Click();
+        break;
+    case IdDaxsq:
+        daxsqClick();
+        break;
+    case IdListBox1:
+        if (code == LBN_SELCHANGE)
+            ListBox1Click();
+        break;
+    case IdComboBox1:
+        if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE)
+            ComboBox1Change(code);
+        break;
+    default:
+        break;
+    }
+}
+
+bool TForm1::FormCreate()
+{
+    font_ = CreateFontW(-kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    if (!font_ || !CreateControls())
+        return false;
+    try {
+        alarm_ = std::make_unique<desktop::PostingAlarm>(window_, kTickMessage, clock_);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    Timer1 = std::make_unique<SteadyTimer>(clock_, *alarm_);
+    cycle_ = std::make_unique<KeyCycle>(*Timer1, *this, keys_);
+    Timer1->OnTick([this] { Timer1Timer(); });
+    hotkey_ = std::make_unique<desktop::GlobalHotkey>(window_);
+    tray_ = std::make_unique<TrayIcon>(window_, kTrayMessage, smallIcon_);
+    taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+    hotkey_->RegisterSelectedHotKey(SelectedHotkeyIndex());
+    return true;
+}
+
+bool TForm1::CreateControls()
+{
+    for (const ControlLayout& c : kLayout) {
+        const HWND parent = c.parent == kForm ? window_ : GetDlgItem(window_, c.parent);
+        if (!c.className) {
+            SpinEdit& spin = c.id == IdSpinEdit1 ? SpinEdit1 : SpinEdit2;
+            if (!spin.Create(parent, c.id, c.bounds, 500, font_))
+                return false;
+            continue;
+        }
+        if (!CreateControl(c.id, c.className, c.text, c.style, c.exStyle, c.bounds, parent))
+            return false;
+    }
+    // The group box hands its children's notifications on to the form.
+    if (!SetWindowSubclass(GetDlgItem(window_, IdGroupBox1), &TForm1::GroupBoxProc, kGroupBoxSubclassId,
+                           reinterpret_cast<DWORD_PTR>(this)))
+        return false;
+
+    const HWND combo = Control(IdComboBox1);
+    for (const wchar_t* item : kHotkeyItems)
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    SendMessageW(combo, CB_SETITEMHEIGHT, 0, kItemHeight);
+    SendMessageW(Control(IdListBox1), LB_SETITEMHEIGHT, 0, kItemHeight);
+    SendMessageW(Control(IdEdit1), EM_SETLIMITTEXT, 0, 0);  // no length limit
+    return true;
+}
+
+HWND TForm1::CreateControl(int id, const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
+                           const RECT& bounds, HWND parent)
+{
+    int height = bounds.bottom - bounds.top;
+    if (className == std::wstring_view(WC_COMBOBOXW))
+        height += static_cast<int>(kHotkeyItems.size()) * kItemHeight + 2;  // room for the drop-down list
+    HWND control = CreateWindowExW(exStyle, className, text, style, bounds.left, bounds.top, bounds.right - bounds.left,
+                                   height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    if (control)
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    return control;
+}
+
+LRESULT CALLBACK TForm1::GroupBoxProc(HWND groupBox, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR self)
+{
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+        return SendMessageW(reinterpret_cast<TForm1*>(self)->window_, message, wParam, lParam);
+    case WM_ERASEBKGND: {
+        // A group box paints only its frame; as a parent it must clear its own inside.
+        RECT inside;
+        GetClientRect(groupBox, &inside);
+        FillRect(reinterpret_cast<HDC>(wParam), &inside, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(groupBox, &TForm1::GroupBoxProc, kGroupBoxSubclassId);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(groupBox, message, wParam, lParam);
+}
+
+void TForm1::FormClose()
+{
+    hotkey_->Unregister();
+}
+
+void TForm1::WMHotKey(WPARAM hotkeyId)
+{
+    // A key held down repeats; only a fresh press toggles.
+    if (hotkey_->IsFreshPress(hotkeyId))
+        cycle_->WMHotKey();
+}
+
+void TForm1::Timer1Timer()
+{
+    cycle_->Timer1Timer();
+}
+
+void TForm1::daxsqClick()
+{
+    const HWND list = Control(IdListBox1);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (HWND game : desktop::FindGameWindows({window_})) {
+        const std::wstring entry = Widen(WindowEntryText(desktop::HandleValue(game)));
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    }
+}
+
+void TForm1::ListBox1Click()
+{
+    const HWND list = Control(IdListBox1);
+    const auto selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+    if (selected == LB_ERR)
+        return;
+    if (const auto handle = ParseWindowEntry(Narrow(ListBoxItem(list, selected))))
+        keys_.SetTargetWindow(desktop::HandleFromValue(*handle));
+}
+
+void TForm1::ComboBox1Change(int code)
+{
+    const HWND combo = Control(IdComboBox1);
+    if (code == CBN_SELCHANGE) {
+        hotkeyIndex_ = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    } else {
+        // A typed text picks the item it names, in any letter case; any other text none.
+        const std::wstring typed = WindowText(combo);
+        hotkeyIndex_ = typed.empty() ? CB_ERR
+                                     : static_cast<int>(SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                     reinterpret_cast<LPARAM>(typed.c_str())));
+    }
+    hotkey_->RegisterSelectedHotKey(SelectedHotkeyIndex());
+}
+
+int TForm1::SelectedHotkeyIndex() const
+{
+    return hotkeyIndex_;
+}
+
+void TForm1::Button1Click()
+{
+    MessageBoxW(window_, kCredits, kTitle, MB_OK);
+}
+
+void TForm1::Button2Click()
+{
+    hotkey_->RegisterSelectedHotKey(SelectedHotkeyIndex());
+}
+
+void TForm1::Button3Click()
+{
+    HideToTray();
+}
+
+void TForm1::Tray1DblClick()
+{
+    if (IsWindowVisible(window_))
+        return;
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+}
+
+// Hiding the window also takes its taskbar button away.
+void TForm1::HideToTray()
+{
+    ShowWindow(window_, SW_HIDE);
+    tray_->Show();
+}
+
+std::string TForm1::KeySequenceText() const
+{
+    return desktop::ToAnsiCodePage(WindowText(Control(IdEdit1)));
+}
+
+int TForm1::ClickIntervalValue() const
+{
+    return SpinEdit1.Value();
+}
+
+int TForm1::SkipIntervalValue() const
+{
+    return SpinEdit2.Value();
+}
+
+}  // namespace keyloom::ui

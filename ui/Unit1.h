@@ -1,0 +1,113 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "KeyCycle.h"
+#include "KeyDelivery.h"
+#include "SpinEdit.h"
+#include "SteadyTimer.h"
+#include "TickAlarm.h"
+#include "TrayIcon.h"
+
+namespace keyloom::desktop {
+class GlobalHotkey;
+}
+
+namespace keyloom::ui {
+
+// Messages of the main window's own.
+inline constexpr UINT kTickMessage = WM_APP + 1;   // the cycle's alarm went off
+inline constexpr UINT kTrayMessage = WM_APP + 2;   // mouse activity on the tray icon
+
+// Child control ids; the names are the controls' names.
+enum ControlId : int {
+    IdLabel1 = 100,
+    IdLabel2,
+    IdLabel3,
+    IdLabel4,
+    IdSpinEdit1,
+    IdButton1,
+    IdGroupBox1,
+    IdButonon,
+    IdComboBox1,
+    IdButton2,
+    IdDaxsq,
+    IdEdit1,
+    IdListBox1,
+    IdSpinEdit2,
+};
+
+// The main window, Form1: the settings of the key cycle, the hotkey and the
+// target window, and the way to the Info message and to the notification area.
+// Each event is a thin handler calling into the cycle and the desktop operations.
+class TForm1 final : public CycleFields {
+public:
+    static constexpr wchar_t kClassName[] = L"TForm1";
+
+    TForm1();
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Creates the window and honours the start-up show command: a minimized start
+    // goes straight to the notification area. False when the window cannot be made.
+    bool Create(HINSTANCE instance, int showCommand);
+    HWND Handle() const { return window_; }
+    HWND Control(ControlId id) const;
+
+    const KeyCycle& Cycle() const { return *cycle_; }
+    HWND TargetWindow() const { return keys_.TargetWindow(); }
+    const TrayIcon* Tray1() const { return tray_.get(); }
+
+    // What the cycle reads from the window: Edit1, SpinEdit1, SpinEdit2.
+    std::string KeySequenceText() const override;
+    int ClickIntervalValue() const override;
+    int SkipIntervalValue() const override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK GroupBoxProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCommand(int id, int code);
+    bool CreateControls();
+    HWND CreateControl(int id, const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
+                       const RECT& bounds, HWND parent);
+
+    // Handlers, named after the component and the event.
+    bool FormCreate();
+    void FormClose();
+    void WMHotKey(WPARAM hotkeyId);
+    void Timer1Timer();
+    void daxsqClick();
+    void ListBox1Click();
+    void ComboBox1Change(int code);
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Tray1DblClick();
+
+    void HideToTray();
+    int SelectedHotkeyIndex() const;
+
+    HINSTANCE instance_ = nullptr;
+    HWND window_ = nullptr;
+    HFONT font_ = nullptr;
+    HICON icon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    UINT taskbarCreated_ = 0;
+    int hotkeyIndex_ = 0;
+    SpinEdit SpinEdit1{kMinInterval, kMaxInterval};
+    SpinEdit SpinEdit2{kMinInterval, kMaxInterval};
+    desktop::PerformanceClock clock_;
+    desktop::WindowKeySink keys_;
+    std::unique_ptr<desktop::PostingAlarm> alarm_;
+    std::unique_ptr<SteadyTimer> Timer1;
+    std::unique_ptr<KeyCycle> cycle_;
+    std::unique_ptr<desktop::GlobalHotkey> hotkey_;
+    std::unique_ptr<TrayIcon> tray_;
+};
+
+}  // namespace keyloom::ui
