@@ -11,19 +11,10 @@ skip=120
 
 bash scripts/setup.sh
 source scripts/wine-lib.sh
-preset=win64
-host_runs_32bit && preset=win32
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" >/dev/null
-build=$PWD/build/$preset
-prefix=$build/wineprefix
+build_for_wine
+$headless && trap 'wine_stop "$prefix"' EXIT
 out=$build/bench
 mkdir -p "$out"
-wine_prepare_prefix "$prefix"
-[[ -n ${DISPLAY:-} ]] || DISPLAY=$(prefix_display "$prefix")
-export DISPLAY
-
-windows_path() { echo "Z:${1//\//\\}"; }
 
 run_case() {
   local timer=$1 click=$2 name="$out/$1-$2"
@@ -35,7 +26,7 @@ run_case() {
     --driver-output "$name.out" --keys "$name.keys" --label "$timer"
 }
 
-echo "\"$sequence\", skip $skip ms, $steps steps, $preset build; errors in ms against the ideal schedule"
+echo "\"$sequence\", skip $skip ms, $steps steps, $(basename "$build") build; errors in ms against the ideal schedule"
 echo
 echo "| timer | click ms | keys | mean | p99 | max | last key | Keyloom CPU |"
 echo "|---|---|---|---|---|---|---|---|"

@@ -8,25 +8,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 source scripts/wine-lib.sh
 
-# The shipped program is 32-bit; hosts that cannot run 32-bit code run the same
-# sources built for 64-bit Windows.
-preset=win64
-host_runs_32bit && preset=win32
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" >/dev/null
-build=$PWD/build/$preset
-prefix=$build/wineprefix
-wine_prepare_prefix "$prefix"
-headless=false
-if [[ -z ${DISPLAY:-} ]]; then
-  headless=true
-  DISPLAY=$(prefix_display "$prefix")
-  export DISPLAY
-  trap 'wine_stop "$prefix"' EXIT
-fi
+build_for_wine
+$headless && trap 'wine_stop "$prefix"' EXIT
 
 record=$(mktemp --suffix=.keys)
-scripts/wine-run "$prefix" "$build/tests/support/stand_in_game.exe" "Z:${record//\//\\}" &
+scripts/wine-run "$prefix" "$build/tests/support/stand_in_game.exe" "$(windows_path "$record")" &
 sleep 1
 scripts/wine-run "$prefix" "$build/app/Keyloom.exe" &
 keyloom=$!

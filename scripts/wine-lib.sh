@@ -17,6 +17,9 @@ wine_loader_for() {
   if [[ $machine == 014c ]]; then echo "$wine_dir/wine"; else echo "$wine_dir/wine64"; fi
 }
 
+# A Linux path as Wine programs name it, on drive Z:.
+windows_path() { echo "Z:${1//\//\\}"; }
+
 wine_in_prefix() {
   local prefix=$1
   shift
@@ -72,5 +75,26 @@ wine_stop() {
   if [[ -f $prefix.xvfb-pid ]]; then
     kill "$(cat "$prefix.xvfb-pid")" 2>/dev/null || true
     rm -f "$prefix.xvfb-pid" "$prefix.display"
+  fi
+}
+
+# Builds the Windows programs for running here and sets `build` (the build folder)
+# and `prefix` (its Wine prefix). The shipped program is 32-bit; hosts that cannot
+# run 32-bit code run the same sources built for 64-bit Windows. With no DISPLAY
+# set, it uses the prefix's virtual display and sets `headless=true`; the caller
+# ends it with wine_stop.
+build_for_wine() {
+  local preset=win64
+  host_runs_32bit && preset=win32
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" >/dev/null
+  build=$PWD/build/$preset
+  prefix=$build/wineprefix
+  wine_prepare_prefix "$prefix"
+  headless=false
+  if [[ -z ${DISPLAY:-} ]]; then
+    headless=true
+    DISPLAY=$(prefix_display "$prefix")
+    export DISPLAY
   fi
 }

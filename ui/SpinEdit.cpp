@@ -5,19 +5,14 @@
 #include <algorithm>
 #include <string>
 
+#include "WindowText.h"
+
 namespace keyloom::ui {
 
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 constexpr int kArrowsWidth = 15;
-
-std::wstring WindowText(HWND window)
-{
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 wchar_t LocaleDecimalSeparator()
 {

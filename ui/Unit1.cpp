@@ -9,6 +9,7 @@
 #include "Hotkey.h"
 #include "WindowDiscovery.h"
 #include "WindowList.h"
+#include "WindowText.h"
 
 namespace keyloom::ui {
 
@@ -64,13 +65,6 @@ const ControlLayout kLayout[] = {
      kChild | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, kForm},
     {IdSpinEdit2, nullptr, nullptr, Bounds(224, 40, 81, 22), 0, 0, kForm},
 };
-
-std::wstring WindowText(HWND window)
-{
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 std::wstring ListBoxItem(HWND listBox, int index)
 {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "HotkeyProbe.h"
 #include "RealInput.h"
 
 namespace keyloom::testing {
@@ -80,16 +81,6 @@ private:
     HWND window_ = nullptr;
 };
 
-bool KeyIsFree(UINT key)
-{
-    HWND probe = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    const bool free = RegisterHotKey(probe, 0x7100, 0, key);
-    if (free)
-        UnregisterHotKey(probe, 0x7100);
-    DestroyWindow(probe);
-    return free;
-}
-
 struct StartCase {
     const char* name;
     WORD showCommand;
@@ -106,10 +97,10 @@ TEST_P(ProgramStart, HonoursTheShowCommandRegistersF1AndEndsCleanlyOnClose)
     ASSERT_NE(program.Window(), nullptr) << "no main window";
     EXPECT_EQ(IsWindowVisible(program.Window()) != FALSE, c.visible);
     EXPECT_EQ(IsZoomed(program.Window()) != FALSE, c.maximized);
-    EXPECT_FALSE(KeyIsFree(VK_F1)) << "F1 is registered at start";
+    EXPECT_FALSE(HotkeyIsFree(VK_F1)) << "F1 is registered at start";
 
     EXPECT_EQ(program.Close(), 0u);
-    EXPECT_TRUE(KeyIsFree(VK_F1)) << "closing frees the hotkey";
+    EXPECT_TRUE(HotkeyIsFree(VK_F1)) << "closing frees the hotkey";
 }
 
 INSTANTIATE_TEST_SUITE_P(ShowCommands, ProgramStart,

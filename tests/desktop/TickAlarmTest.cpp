@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "RealInput.h"
 #include "SteadyTimer.h"
 #include "TickAlarm.h"
 
@@ -42,17 +43,6 @@ protected:
 
     virtual void OnTick() { tickThreads_.push_back(GetCurrentThreadId()); }
 
-    void PumpFor(DWORD milliseconds)
-    {
-        const ULONGLONG end = GetTickCount64() + milliseconds;
-        for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-            MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&message);
-        }
-    }
-
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == kTickMessage) {
@@ -74,21 +64,21 @@ TEST_F(TickWindow, TicksRunOnTheWindowsThreadAndStopWhenDisabled)
 {
     timer_->SetInterval(10);
     timer_->SetEnabled(true);
-    PumpFor(300);
+    PumpMessages(300);
     timer_->SetEnabled(false);
     const size_t ticks = tickThreads_.size();
     EXPECT_GE(ticks, 5u);
     for (DWORD thread : tickThreads_)
         EXPECT_EQ(thread, GetCurrentThreadId());
 
-    PumpFor(200);
+    PumpMessages(200);
     EXPECT_EQ(tickThreads_.size(), ticks) << "a disabled timer ticked";
 }
 
 TEST_F(TickWindow, NothingTicksBeforeItIsEnabled)
 {
     timer_->SetInterval(10);
-    PumpFor(100);
+    PumpMessages(100);
     EXPECT_TRUE(tickThreads_.empty());
 }
 

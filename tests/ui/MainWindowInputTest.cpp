@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "HotkeyProbe.h"
 #include "RealInput.h"
 #include "RecordingWindow.h"
 #include "Unit1.h"
@@ -19,16 +20,6 @@ std::wstring Text(HWND window)
     wchar_t text[512] = {};
     GetWindowTextW(window, text, 512);
     return text;
-}
-
-bool KeyIsFree(UINT key)
-{
-    HWND probe = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    const bool free = RegisterHotKey(probe, 0x7100, 0, key);
-    if (free)
-        UnregisterHotKey(probe, 0x7100);
-    DestroyWindow(probe);
-    return free;
 }
 
 BOOL CALLBACK MatchVisibleDialog(HWND window, LPARAM result)
@@ -131,14 +122,14 @@ TEST_F(MainWindowInput, TypedHotkeyTextChoosesTheKeyInAnyCaseAndOtherTextNone)
     const HWND combo = Control(ui::IdComboBox1);
     const HWND comboEdit = FindWindowExW(combo, nullptr, L"Edit", nullptr);
     ASSERT_NE(comboEdit, nullptr);
-    ASSERT_FALSE(KeyIsFree(VK_F1)) << "F1 is the hotkey at start";
+    ASSERT_FALSE(HotkeyIsFree(VK_F1)) << "F1 is the hotkey at start";
 
     TypeInto(comboEdit, L"f3");
-    EXPECT_FALSE(KeyIsFree(VK_F3));
-    EXPECT_TRUE(KeyIsFree(VK_F1)) << "the new choice replaces the old";
+    EXPECT_FALSE(HotkeyIsFree(VK_F3));
+    EXPECT_TRUE(HotkeyIsFree(VK_F1)) << "the new choice replaces the old";
 
     TypeInto(comboEdit, L"F0");
-    EXPECT_FALSE(KeyIsFree(VK_F3)) << "a text naming no key keeps the current one";
+    EXPECT_FALSE(HotkeyIsFree(VK_F3)) << "a text naming no key keeps the current one";
 }
 
 TEST_F(MainWindowInput, RefreshListsTheGameAndAPickMakesItTheTarget)
