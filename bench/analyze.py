@@ -48,10 +48,15 @@ def main():
     if [code for _, code in arrivals] != [code for _, code in ideal]:
         raise SystemExit(f"{args.label}: {len(arrivals)} keys arrived, {len(ideal)} expected, or in another order")
     errors = [got - want for (got, _), (want, _) in zip(arrivals, ideal)]
+    # A key later than the one before it by a whole click interval or more means the
+    # schedule was pushed back (a stall, or the timer's own late start).
+    steps = [later - earlier for earlier, later in zip(errors, errors[1:])]
+    pushed = sum(1 for step in steps if step >= args.click)
     run_ms = ideal[-1][0]
     print(f"| {args.label} | {args.click} | {len(errors)} | {sum(errors) / len(errors):.2f} | "
           f"{percentile(errors, 0.99):.2f} | {max(errors):.2f} | {errors[-1]:+.2f} | "
-          f"{100.0 * cpu_ms / run_ms:.2f} % ({driver.get('timer', '?').strip()}) |")
+          f"{percentile([abs(step) for step in steps], 0.99):.2f} | {pushed} | "
+          f"{100.0 * cpu_ms / run_ms:.2f} % |")
 
 
 if __name__ == "__main__":

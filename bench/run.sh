@@ -28,8 +28,8 @@ run_case() {
 
 echo "\"$sequence\", skip $skip ms, $steps steps, $(basename "$build") build; errors in ms against the ideal schedule"
 echo
-echo "| timer | click ms | keys | mean | p99 | max | last key | Keyloom CPU |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| timer | click ms | keys | mean | p99 | max | last key | p99 key-to-key change | pushed back | Keyloom CPU |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for click in 50 10; do
   run_case steady "$click"
   run_case rearmed "$click"
