@@ -26,14 +26,28 @@ wine_in_prefix() {
   WINEPREFIX=$prefix WINELOADER=$wine_dir/wine64 "$wine_dir/wine64" "$@" >/dev/null 2>&1 9>&-
 }
 
-# Creates the prefix once; concurrent callers wait for the first one.
+# The prefix for programs that are to see the display at DPI dots per inch (empty:
+# Wine's own 96), beside PREFIX: the dpi holds for every program of a prefix.
+prefix_for_dpi() {
+  local prefix=$1 dpi=$2
+  if [[ -z $dpi ]]; then echo "$prefix"; else echo "$prefix-${dpi}dpi"; fi
+}
+
+# Creates the prefix once, its display at DPI dots per inch when given; concurrent
+# callers wait for the first one.
 wine_prepare_prefix() {
-  local prefix=$1
+  local prefix=$1 dpi=${2:-}
+  [[ -z $dpi || $dpi =~ ^[1-9][0-9]*$ ]] || { echo "wine-lib: dpi '$dpi' is no whole number" >&2; return 1; }
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
     [[ -f $prefix/system.reg ]] && exit 0
     WINEARCH=win64 WINEDLLOVERRIDES="mscoree=;mshtml=" wine_in_prefix "$prefix" wineboot -i
+    # Wine 8 reads the dpi from this value at each process start; it wins over the
+    # machine-wide LogPixels under Hardware Profiles\Current\Software\Fonts.
+    if [[ -n $dpi ]]; then
+      wine_in_prefix "$prefix" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
+    fi
     # Every program runs in one virtual desktop with a taskbar and a notification
     # area, as on Windows (Wine shows them on a desktop named "shell"); it also spares
     # each top-level window an X window of its own.
@@ -68,14 +82,18 @@ prefix_display() {
   ) 9>"$prefix.display.lock"
 }
 
-# Ends the prefix's Wine processes and the display prefix_display started for it.
+# Ends the Wine processes of the prefix and of its other-dpi siblings (see
+# prefix_for_dpi), and the displays prefix_display started for them.
 wine_stop() {
-  local prefix=$1
-  WINEPREFIX=$prefix "$wine_dir/wineserver" -k 2>/dev/null || true
-  if [[ -f $prefix.xvfb-pid ]]; then
-    kill "$(cat "$prefix.xvfb-pid")" 2>/dev/null || true
-    rm -f "$prefix.xvfb-pid" "$prefix.display"
-  fi
+  local prefix=$1 each
+  for each in "$prefix" "$prefix"-*dpi; do
+    [[ $each == "$prefix" || -d $each ]] || continue
+    WINEPREFIX=$each "$wine_dir/wineserver" -k 2>/dev/null || true
+    if [[ -f $each.xvfb-pid ]]; then
+      kill "$(cat "$each.xvfb-pid")" 2>/dev/null || true
+      rm -f "$each.xvfb-pid" "$each.display"
+    fi
+  done
 }
 
 # Builds the Windows programs for running here and sets `build` (the build folder)

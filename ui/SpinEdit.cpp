@@ -12,7 +12,7 @@ namespace keyloom::ui {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
-constexpr int kArrowsWidth = 15;
+constexpr int kArrowsWidth = 15;  // at kLayoutDpi
 
 wchar_t LocaleDecimalSeparator()
 {
@@ -45,26 +45,31 @@ std::optional<int> ParseWholeNumber(std::wstring_view text)
     return static_cast<int>(value);
 }
 
-bool SpinEdit::Create(HWND parent, int id, const RECT& bounds, int value, HFONT font)
+bool SpinEdit::Create(HWND parent, int id, int value)
 {
     decimalSeparator_ = LocaleDecimalSeparator();
-    edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                            bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
+                            0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     if (!edit_)
         return false;
-    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // The arrows live inside the edit, at its right end, like one control.
-    RECT client;
-    GetClientRect(edit_, &client);
-    arrows_ = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, client.right - kArrowsWidth, 0, kArrowsWidth,
-                              client.bottom, edit_, nullptr, nullptr, nullptr);
+    arrows_ = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, edit_, nullptr, nullptr, nullptr);
     if (!arrows_ || !SetWindowSubclass(edit_, &SpinEdit::EditProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
         return false;
     SendMessageW(arrows_, UDM_SETRANGE32, static_cast<WPARAM>(min_), max_);
-    FitTextBesideArrows();
     SetValue(value);
     return true;
+}
+
+void SpinEdit::Place(const RECT& bounds, HFONT font, const LayoutScale& scale)
+{
+    arrowsWidth_ = scale.Scale(kArrowsWidth);
+    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    SetWindowPos(edit_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceArrows();
+    // A new font resets the text's rectangle even when the size stays.
+    FitTextBesideArrows();
 }
 
 int SpinEdit::Value() const
@@ -77,11 +82,19 @@ void SpinEdit::SetValue(int value)
     SetWindowTextW(edit_, std::to_wstring(value).c_str());
 }
 
+void SpinEdit::PlaceArrows()
+{
+    RECT client;
+    GetClientRect(edit_, &client);
+    SetWindowPos(arrows_, nullptr, client.right - arrowsWidth_, 0, arrowsWidth_, client.bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void SpinEdit::FitTextBesideArrows()
 {
     RECT text;
     GetClientRect(edit_, &text);
-    text.right -= kArrowsWidth;
+    text.right -= arrowsWidth_;
     SendMessageW(edit_, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&text));
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "Dpi.h"
+
 namespace keyloom::ui {
 
 // The whole number a spin edit's text holds: an optional sign and digits that fit
@@ -21,8 +23,12 @@ public:
     SpinEdit(const SpinEdit&) = delete;
     SpinEdit& operator=(const SpinEdit&) = delete;
 
-    // Creates the edit and its arrows as a child of `parent`; false on failure.
-    bool Create(HWND parent, int id, const RECT& bounds, int value, HFONT font);
+    // Creates the edit and its arrows as a child of `parent`, still without a place
+    // (see Place); false on failure.
+    bool Create(HWND parent, int id, int value);
+    // Puts the edit at `bounds` (pixels in the parent) in `font`, with arrows as wide
+    // as `scale` makes them.
+    void Place(const RECT& bounds, HFONT font, const LayoutScale& scale);
 
     HWND Handle() const { return edit_; }
     // The typed whole number, or the minimum when the text is not one.
@@ -36,12 +42,14 @@ private:
     void Step(int delta);
     void ClampToRange();
     void FitTextBesideArrows();
+    void PlaceArrows();
 
     int min_;
     int max_;
     wchar_t decimalSeparator_ = L'.';
     HWND edit_ = nullptr;
     HWND arrows_ = nullptr;
+    int arrowsWidth_ = 0;
 };
 
 }  // namespace keyloom::ui

@@ -20,8 +20,10 @@ constexpr POINT kFormPosition = {192, 107};
 constexpr SIZE kFormClientSize = {313, 229};
 constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
-constexpr int kFontHeight = 11;  // 8 point at 96 dots per inch
+// Every length here is in pixels at kLayoutDpi; LayoutScale makes them fit the window's dpi.
+constexpr int kFontHeight = 11;  // 8 point
 constexpr int kItemHeight = 13;
+constexpr int kDropDownBorders = 2;
 constexpr UINT_PTR kGroupBoxSubclassId = 1;
 constexpr wchar_t kTitle[] = L"Keyloom";
 constexpr wchar_t kCredits[] =
@@ -31,7 +33,7 @@ constexpr std::array<const wchar_t*, 9> kHotkeyItems = {L"F1", L"F2", L"F3", L"F
 
 struct ControlLayout {
     ControlId id;
-    const wchar_t* className;  // null for a spin edit
+    const wchar_t* className;  // null for a spin edit, which makes its own
     const wchar_t* text;
     RECT bounds;  // left, top, right, bottom within the parent
     DWORD style;
@@ -81,6 +83,25 @@ std::wstring ListBoxItem(HWND listBox, int index)
 std::string Narrow(const std::wstring& digits) { return std::string(digits.begin(), digits.end()); }
 std::wstring Widen(const std::string& digits) { return std::wstring(digits.begin(), digits.end()); }
 
+// Sets a combo box's selection field to `field` high; returns how much the whole box
+// is then short of `height`.
+int ComboBoxShortfall(HWND comboBox, int field, int height)
+{
+    SendMessageW(comboBox, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    RECT box;
+    return GetWindowRect(comboBox, &box) ? height - static_cast<int>(box.bottom - box.top) : 0;
+}
+
+// A combo box's height follows its font, which does not grow in step with the dpi,
+// so its selection field is set to make the whole box `height` high. The box adds a
+// fixed amount to the field, which differs between systems (and is not what Wine's
+// CB_GETITEMHEIGHT tells), so a first try measures it.
+void SetComboBoxHeight(HWND comboBox, int height)
+{
+    if (const int shortfall = ComboBoxShortfall(comboBox, height, height))
+        ComboBoxShortfall(comboBox, height + shortfall, height);
+}
+
 bool StartsMinimized(int showCommand)
 {
     return showCommand == SW_SHOWMINNOACTIVE || showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE ||
@@ -121,10 +142,16 @@ bool TForm1::Create(HINSTANCE instance, int showCommand)
     if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return false;
 
-    RECT frame = {0, 0, kFormClientSize.cx, kFormClientSize.cy};
-    AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
-    if (!CreateWindowExW(kFormExStyle, kClassName, kTitle, kFormStyle, kFormPosition.x, kFormPosition.y,
-                         frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this))
+    // The place is on the primary display, so its dpi scales the position; the size
+    // follows the dpi of the display the window then is on.
+    const LayoutScale system{SystemDpi()};
+    if (!CreateWindowExW(kFormExStyle, kClassName, kTitle, kFormStyle, system.Scale(kFormPosition.x),
+                         system.Scale(kFormPosition.y), 0, 0, nullptr, nullptr, instance, this))
+        return false;
+    const LayoutScale own{WindowDpi(window_)};
+    const SIZE frame = FrameSize({own.Scale(kFormClientSize.cx), own.Scale(kFormClientSize.cy)}, kFormStyle,
+                                 kFormExStyle, own.Dpi());
+    if (!SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
         return false;
 
     if (StartsMinimized(showCommand))
@@ -171,6 +198,9 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case kTrayMessage:
         if (LOWORD(lParam) == WM_LBUTTONDBLCLK)
             Tray1DblClick();
+        return 0;
+    case WM_DPICHANGED:
+        OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_SIZE:
         if (wParam == SIZE_MINIMIZED)
@@ -226,9 +256,7 @@ void TForm1::OnCommand(int id, int code)
 
 bool TForm1::FormCreate()
 {
-    font_ = CreateFontW(-kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
-    if (!font_ || !CreateControls())
+    if (!CreateControls() || !ApplyLayout(WindowDpi(window_)))
         return false;
     try {
         alarm_ = std::make_unique<desktop::PostingAlarm>(window_, kTickMessage, clock_);
@@ -249,13 +277,13 @@ bool TForm1::CreateControls()
 {
     for (const ControlLayout& c : kLayout) {
         const HWND parent = c.parent == kForm ? window_ : GetDlgItem(window_, c.parent);
-        if (!c.className) {
-            SpinEdit& spin = c.id == IdSpinEdit1 ? SpinEdit1 : SpinEdit2;
-            if (!spin.Create(parent, c.id, c.bounds, 500, font_))
+        if (SpinEdit* spin = SpinEditOf(c.id)) {
+            if (!spin->Create(parent, c.id, 500))
                 return false;
             continue;
         }
-        if (!CreateControl(c.id, c.className, c.text, c.style, c.exStyle, c.bounds, parent))
+        if (!CreateWindowExW(c.exStyle, c.className, c.text, c.style, 0, 0, 0, 0, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr))
             return false;
     }
     // The group box hands its children's notifications on to the form.
@@ -267,23 +295,63 @@ bool TForm1::CreateControls()
     for (const wchar_t* item : kHotkeyItems)
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     SendMessageW(combo, CB_SETCURSEL, 0, 0);
-    SendMessageW(combo, CB_SETITEMHEIGHT, 0, kItemHeight);
-    SendMessageW(Control(IdListBox1), LB_SETITEMHEIGHT, 0, kItemHeight);
     SendMessageW(Control(IdEdit1), EM_SETLIMITTEXT, 0, 0);  // no length limit
     return true;
 }
 
-HWND TForm1::CreateControl(int id, const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
-                           const RECT& bounds, HWND parent)
+// Places every control and sizes the font for `dpi`: at creation and whenever the
+// window moves to a display of another dpi. Should no font for `dpi` be made, the
+// controls keep the one they have; false when they have none.
+bool TForm1::ApplyLayout(UINT dpi)
 {
-    int height = bounds.bottom - bounds.top;
-    if (className == std::wstring_view(WC_COMBOBOXW))
-        height += static_cast<int>(kHotkeyItems.size()) * kItemHeight + 2;  // room for the drop-down list
-    HWND control = CreateWindowExW(exStyle, className, text, style, bounds.left, bounds.top, bounds.right - bounds.left,
-                                   height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-    if (control)
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    return control;
+    const LayoutScale scale{dpi};
+    const HFONT previous = font_;
+    if (const HFONT font = CreateFontW(-scale.Scale(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                       DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif"))
+        font_ = font;
+    if (!font_)
+        return false;
+    for (const ControlLayout& c : kLayout)
+        PlaceControl(c.id, scale.Scale(c.bounds), scale);
+    SendMessageW(Control(IdComboBox1), CB_SETITEMHEIGHT, 0, scale.Scale(kItemHeight));
+    SendMessageW(Control(IdListBox1), LB_SETITEMHEIGHT, 0, scale.Scale(kItemHeight));
+    // Only now that no control holds it any more.
+    if (previous && previous != font_)
+        DeleteObject(previous);
+    return true;
+}
+
+void TForm1::PlaceControl(ControlId id, const RECT& bounds, const LayoutScale& scale)
+{
+    if (SpinEdit* spin = SpinEditOf(id)) {
+        spin->Place(bounds, font_, scale);
+        return;
+    }
+    const HWND control = Control(id);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    const int height = bounds.bottom - bounds.top;
+    // A combo box's window height takes in the room for its drop-down list.
+    const int dropDown = id == IdComboBox1 ? static_cast<int>(kHotkeyItems.size()) * scale.Scale(kItemHeight) +
+                                                 scale.Scale(kDropDownBorders)
+                                           : 0;
+    SetWindowPos(control, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, height + dropDown,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (id == IdComboBox1)
+        SetComboBoxHeight(control, height);
+}
+
+SpinEdit* TForm1::SpinEditOf(ControlId id)
+{
+    return id == IdSpinEdit1 ? &SpinEdit1 : id == IdSpinEdit2 ? &SpinEdit2 : nullptr;
+}
+
+// The system suggests a rectangle that keeps the window under the mouse as it is dragged.
+void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested)
+{
+    ApplyLayout(dpi);
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK TForm1::GroupBoxProc(HWND groupBox, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,

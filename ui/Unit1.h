@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Dpi.h"
 #include "KeyCycle.h"
 #include "KeyDelivery.h"
 #include "SpinEdit.h"
@@ -73,8 +74,10 @@ private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id, int code);
     bool CreateControls();
-    HWND CreateControl(int id, const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
-                       const RECT& bounds, HWND parent);
+    bool ApplyLayout(UINT dpi);
+    void PlaceControl(ControlId id, const RECT& bounds, const LayoutScale& scale);
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    SpinEdit* SpinEditOf(ControlId id);
 
     // Handlers, named after the component and the event.
     bool FormCreate();

@@ -33,6 +33,7 @@ PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 ASM = "{urn:schemas-microsoft-com:asm.v1}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 ANY_VALUE = object()
 # (what, path from <assembly>, expected attributes)
 MANIFEST_IDENTITIES = [
@@ -50,6 +51,13 @@ SUPPORTED_OS = {
     "Windows 8.1": "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
     "Windows 10 and 11": "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
 }
+
+# (setting, its namespace, expected text): the program scales itself to each
+# display's dpi, so Windows must not stretch it.
+DPI_SETTINGS = [
+    ("dpiAware", "http://schemas.microsoft.com/SMI/2005/WindowsSettings", "true/pm"),
+    ("dpiAwareness", "http://schemas.microsoft.com/SMI/2016/WindowsSettings", "PerMonitorV2, PerMonitor"),
+]
 
 
 def read_version_header():
@@ -194,6 +202,19 @@ def manifest_problems(pe):
         f"{COMPATIBILITY}compatibility/{COMPATIBILITY}application/{COMPATIBILITY}supportedOS")}
     problems += [f"manifest: {system} not among the supported systems"
                  for system, guid in SUPPORTED_OS.items() if guid not in declared]
+    return problems + dpi_problems(assembly)
+
+
+def dpi_problems(assembly):
+    settings = f"{ASM_V3}application/{ASM_V3}windowsSettings"
+    problems = []
+    for setting, namespace, expected in DPI_SETTINGS:
+        element = assembly.find(f"{settings}/{{{namespace}}}{setting}")
+        if element is None:
+            problems.append(f"manifest: no {setting} of namespace {namespace} "
+                            "in asm.v3 application/windowsSettings")
+        elif (element.text or "").strip() != expected:
+            problems.append(f"manifest: {setting} is {element.text!r}, expected {expected!r}")
     return problems
 
 

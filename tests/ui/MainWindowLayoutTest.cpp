@@ -3,9 +3,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "Dpi.h"
 #include "Unit1.h"
 
 namespace keyloom::testing {
@@ -35,6 +36,25 @@ RECT RectInParent(HWND window)
     GetWindowRect(window, &rect);
     MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
     return rect;
+}
+
+// The dpi the test was started at: scripts/wine-run sets up a Wine prefix whose
+// display has KEYLOOM_WINE_DPI dots per inch; without it Wine's display has 96.
+UINT DisplayDpi()
+{
+    const char* dpi = std::getenv("KEYLOOM_WINE_DPI");
+    return dpi ? static_cast<UINT>(std::atoi(dpi)) : 96;
+}
+
+// A length laid out at 96 dpi in pixels at `dpi`.
+int Scaled(int length, UINT dpi)
+{
+    return MulDiv(length, static_cast<int>(dpi), 96);
+}
+
+HFONT FontOf(HWND window)
+{
+    return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
 }
 
 class MainWindow : public ::testing::Test {
@@ -76,6 +96,47 @@ const ExpectedControl kExpected[] = {
     {ui::IdSpinEdit2, L"Edit", L"500", 224, 40, 81, 22, ControlId{}, true},
 };
 
+// Every rectangle, the font and the list's item height as laid out at 96 dpi, scaled to
+// `dpi`. The form scales left, top, width and height each on its own with MulDiv,
+// as the expectations do, so every pixel is exact, not only within a rounding.
+void ExpectLayoutAt(const TForm1& form, UINT dpi)
+{
+    for (const ExpectedControl& e : kExpected) {
+        SCOPED_TRACE(::testing::Message() << "control id " << e.id << " at " << dpi << " dpi");
+        const HWND control = form.Control(e.id);
+        ASSERT_NE(control, nullptr);
+        const RECT r = RectInParent(control);
+        EXPECT_EQ(r.left, Scaled(e.left, dpi));
+        EXPECT_EQ(r.top, Scaled(e.top, dpi));
+        EXPECT_EQ(r.right - r.left, Scaled(e.width, dpi));
+        EXPECT_EQ(r.bottom - r.top, Scaled(e.height, dpi));
+        LOGFONTW logFont{};
+        ASSERT_TRUE(GetObjectW(FontOf(control), sizeof logFont, &logFont));
+        EXPECT_STREQ(logFont.lfFaceName, L"MS Sans Serif");
+        EXPECT_EQ(logFont.lfHeight, -Scaled(11, dpi)) << "8 point";
+    }
+    // Only the list box's: Wine sizes the items of a combo box that does not draw
+    // them itself by its font alone.
+    EXPECT_EQ(SendMessageW(form.Control(ui::IdListBox1), LB_GETITEMHEIGHT, 0, 0), Scaled(13, dpi));
+    // A spin edit's arrows fill the right end of its inside.
+    for (const ControlId spin : {ui::IdSpinEdit1, ui::IdSpinEdit2}) {
+        SCOPED_TRACE(::testing::Message() << "arrows of control id " << spin << " at " << dpi << " dpi");
+        const HWND edit = form.Control(spin);
+        RECT inside;
+        GetClientRect(edit, &inside);
+        const RECT arrows = RectInParent(GetWindow(edit, GW_CHILD));
+        EXPECT_EQ(arrows.right - arrows.left, Scaled(15, dpi));
+        EXPECT_EQ(arrows.right, inside.right);
+        EXPECT_EQ(arrows.bottom - arrows.top, inside.bottom);
+    }
+}
+
+TEST_F(MainWindow, SeesTheDpiOfItsDisplay)
+{
+    EXPECT_EQ(ui::WindowDpi(form.Handle()), DisplayDpi());
+    EXPECT_EQ(ui::SystemDpi(), DisplayDpi());
+}
+
 TEST_F(MainWindow, EveryControlStandsWhereTheLayoutPutsIt)
 {
     for (const ExpectedControl& e : kExpected) {
@@ -84,15 +145,37 @@ TEST_F(MainWindow, EveryControlStandsWhereTheLayoutPutsIt)
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(ClassOf(control), e.className);
         EXPECT_EQ(Text(control), e.text);
-        const RECT r = RectInParent(control);
-        EXPECT_EQ(r.left, e.left);
-        EXPECT_EQ(r.top, e.top);
-        EXPECT_EQ(r.right - r.left, e.width);
-        EXPECT_EQ(r.bottom - r.top, e.height);
         const HWND parent = e.parent ? form.Control(e.parent) : form.Handle();
         EXPECT_EQ(GetParent(control), parent);
         EXPECT_EQ((GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP) != 0, e.tabStop);
         EXPECT_TRUE(IsWindowVisible(control));
+    }
+    ExpectLayoutAt(form, DisplayDpi());
+}
+
+// WM_DPICHANGED comes when the window is dragged onto a display of another dpi.
+// Wine has one dpi for all displays and never sends it, so the test does.
+TEST_F(MainWindow, FollowsTheWindowToDisplaysOfOtherDpi)
+{
+    struct Move {
+        UINT dpi;
+        RECT suggested;
+    };
+    const Move moves[] = {
+        {120, {300, 120, 700, 440}},
+        {192, {40, 30, 700, 520}},
+        {DisplayDpi(), {192, 107, 540, 370}},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(::testing::Message() << "moved to " << move.dpi << " dpi");
+        const HFONT before = FontOf(form.Control(ui::IdEdit1));
+        SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(move.dpi, move.dpi),
+                     reinterpret_cast<LPARAM>(&move.suggested));
+        ExpectLayoutAt(form, move.dpi);
+        RECT frame;
+        GetWindowRect(form.Handle(), &frame);
+        EXPECT_TRUE(EqualRect(&frame, &move.suggested)) << "the suggested rectangle";
+        EXPECT_EQ(GetObjectType(before), 0u) << "the font of the dpi left behind is deleted";
     }
 }
 
@@ -112,14 +195,15 @@ TEST_F(MainWindow, IsASmallAlwaysOnTopToolWindow)
     const HWND window = form.Handle();
     EXPECT_EQ(ClassOf(window), L"TForm1");
     EXPECT_EQ(Text(window), L"Keyloom");
+    const UINT dpi = DisplayDpi();
     RECT client;
     GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 313);
-    EXPECT_EQ(client.bottom, 229);
+    EXPECT_EQ(client.right, Scaled(313, dpi));
+    EXPECT_EQ(client.bottom, Scaled(229, dpi));
     RECT frame;
     GetWindowRect(window, &frame);
-    EXPECT_EQ(frame.left, 192);
-    EXPECT_EQ(frame.top, 107);
+    EXPECT_EQ(frame.left, Scaled(192, dpi));
+    EXPECT_EQ(frame.top, Scaled(107, dpi));
 
     const LONG style = GetWindowLongW(window, GWL_STYLE);
     const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
@@ -129,17 +213,6 @@ TEST_F(MainWindow, IsASmallAlwaysOnTopToolWindow)
     EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW) << "small caption";
     EXPECT_TRUE(exStyle & WS_EX_APPWINDOW) << "a taskbar button while shown";
     EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
-}
-
-TEST_F(MainWindow, ControlsUseTheEightPointSansSerifFont)
-{
-    for (const ExpectedControl& e : kExpected) {
-        const auto font = reinterpret_cast<HFONT>(SendMessageW(form.Control(e.id), WM_GETFONT, 0, 0));
-        LOGFONTW logFont{};
-        ASSERT_TRUE(GetObjectW(font, sizeof logFont, &logFont)) << "control id " << e.id;
-        EXPECT_STREQ(logFont.lfFaceName, L"MS Sans Serif");
-        EXPECT_EQ(logFont.lfHeight, -11);
-    }
 }
 
 TEST_F(MainWindow, StartsWithTheDefaults)
