@@ -49,9 +49,9 @@ void RecordingWindow::Flush() const
     SendMessageW(window_, kFlushMessage, 0, 0);
 }
 
-void RecordingWindow::WaitUntilClosed() const
+bool RecordingWindow::WaitUntilClosed(DWORD milliseconds) const
 {
-    WaitForSingleObject(thread_.get(), INFINITE);
+    return WaitForSingleObject(thread_.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 void RecordingWindow::Record(UINT message, WPARAM wParam, LPARAM lParam)

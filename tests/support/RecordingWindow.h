@@ -31,8 +31,9 @@ public:
     std::vector<KeyMessage> Messages() const;
     // Returns once the window's thread has handled everything sent or posted so far.
     void Flush() const;
-    // Waits until the window is closed (by the user, or by WM_CLOSE from outside).
-    void WaitUntilClosed() const;
+    // Waits until the window is closed (by the user, or by WM_CLOSE from outside);
+    // false when `milliseconds` passed first.
+    bool WaitUntilClosed(DWORD milliseconds = INFINITE) const;
 
 private:
     static DWORD WINAPI Run(void* self);

@@ -1,8 +1,11 @@
 // A stand-in game client for tests and benchmarks.
 // usage: stand_in_game RECORD_FILE [TITLE]
-// Shows a window titled TITLE ("World of Warcraft" by default) and, once the window
-// is closed, writes every keyboard message it got to RECORD_FILE, one per line:
+// Shows a window titled TITLE ("World of Warcraft" by default) and writes every
+// keyboard message it gets to RECORD_FILE, one per line:
 // message wParam lParam arrival-time-in-microseconds (performance counter).
+// Lines are written while the window is open, a little after each message arrives,
+// so that another program can follow them; the file is complete once the program
+// has ended.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -11,6 +14,33 @@
 #include <string>
 
 #include "RecordingWindow.h"
+
+namespace {
+
+// Writing happens on this thread, never on the window's, so arrival times stay unaffected.
+constexpr DWORD kWriteEveryMs = 20;
+
+class RecordWriter {
+public:
+    explicit RecordWriter(FILE* out) : out_(out) {}
+
+    bool WriteNew(const keyloom::testing::RecordingWindow& window)
+    {
+        const auto messages = window.Messages();
+        for (; written_ < messages.size(); ++written_) {
+            const auto& m = messages[written_];
+            std::fprintf(out_, "%u %llu %lld %lld\n", m.message, static_cast<unsigned long long>(m.wParam),
+                         static_cast<long long>(m.lParam), static_cast<long long>(m.atMicroseconds));
+        }
+        return std::fflush(out_) == 0;
+    }
+
+private:
+    FILE* out_;
+    size_t written_ = 0;
+};
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
@@ -24,11 +54,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         return 3;
 
     keyloom::testing::RecordingWindow window(title);
-    window.WaitUntilClosed();
-    for (const auto& m : window.Messages())
-        std::fprintf(out, "%u %llu %lld %lld\n", m.message, static_cast<unsigned long long>(m.wParam),
-                     static_cast<long long>(m.lParam), static_cast<long long>(m.atMicroseconds));
-    const bool written = std::fclose(out) == 0;
+    RecordWriter writer(out);
+    while (!window.WaitUntilClosed(kWriteEveryMs))
+        writer.WriteNew(window);
+    const bool written = writer.WriteNew(window) && std::fclose(out) == 0;
     LocalFree(argv);
     return written ? 0 : 4;
 }

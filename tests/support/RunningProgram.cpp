@@ -1,0 +1,84 @@
+#include "RunningProgram.h"
+
+#include "RealInput.h"
+
+namespace keyloom::testing {
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 10'000;
+constexpr DWORD kCloseTimeoutMs = 10'000;
+
+struct WindowSearch {
+    DWORD process;
+    std::wstring_view windowClass;
+    HWND found;
+};
+
+BOOL CALLBACK MatchProgramWindow(HWND window, LPARAM searchAddress)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(searchAddress);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner != search.process || search.windowClass != name)
+        return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+HWND FindProgramWindow(DWORD process, std::wstring_view windowClass)
+{
+    WindowSearch search{process, windowClass, nullptr};
+    EnumWindows(&MatchProgramWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+RunningProgram::RunningProgram(std::wstring commandLine, std::wstring_view windowClass, WORD showCommand)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = showCommand;
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process_))
+        return;
+    WaitForInputIdle(process_.hProcess, kStartTimeoutMs);
+    PumpUntil(kStartTimeoutMs,
+              [&] { return (window_ = FindProgramWindow(process_.dwProcessId, windowClass)) != nullptr; });
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (!process_.hProcess)
+        return;
+    Close();
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+}
+
+bool RunningProgram::Close()
+{
+    if (!process_.hProcess || WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0)
+        return process_.hProcess != nullptr;
+    if (window_)
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process_.hProcess, kCloseTimeoutMs) == WAIT_OBJECT_0)
+        return true;
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, kCloseTimeoutMs);
+    return false;
+}
+
+DWORD RunningProgram::ExitCode() const
+{
+    DWORD code = STILL_ACTIVE;
+    if (process_.hProcess)
+        GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+}
+
+}  // namespace keyloom::testing

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace keyloom::testing {
+
+// A program started beside the test in the same desktop, found by the class of its
+// top-level window. It is closed as the user closes it (WM_CLOSE to that window),
+// and only terminated when it does not end by itself.
+class RunningProgram {
+public:
+    RunningProgram(std::wstring commandLine, std::wstring_view windowClass, WORD showCommand = SW_SHOWNORMAL);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // Null when the program did not start or showed no such window within 10 s.
+    HWND Window() const { return window_; }
+    // Closes the window and waits for the program's end; true when it ended by itself.
+    bool Close();
+    // The program's exit code once it has ended, STILL_ACTIVE before.
+    DWORD ExitCode() const;
+
+private:
+    PROCESS_INFORMATION process_{};
+    HWND window_ = nullptr;
+};
+
+}  // namespace keyloom::testing
