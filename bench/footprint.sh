@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Footprint of the finished Keyloom.exe under Wine, beside a stand-in game: program
+# file sizes, time to the main window, CPU and wake-ups while idle and while the
+# cycle runs ("12 3", click wait 50 ms, skip wait 120 ms), memory and window-system
+# objects. CPU, wake-ups and memory are read from Linux (/proc) for the Wine process
+# that runs Keyloom.exe. Prints a Markdown table; takes about 2 minutes.
+# usage: bench/footprint.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+sequence="12 3"
+click=50
+skip=120
+starts=5
+idle_s=30
+run_s=60
+
+bash scripts/setup.sh
+source scripts/wine-lib.sh
+cmake --preset win32 >/dev/null && cmake --build --preset win32 >/dev/null
+build_for_wine
+$headless && trap 'wine_stop "$prefix"' EXIT
+out=$build/bench
+mkdir -p "$out"
+keyloom_exe=$build/app/Keyloom.exe
+
+probe() { scripts/wine-run "$prefix" "$build/bench/footprint_probe.exe" "$@"; }
+
+# The Linux process of the Wine program running Keyloom.exe in this prefix; waits
+# for it to appear.
+keyloom_pid() {
+  local pid
+  for _ in $(seq 100); do
+    for pid in $(pgrep -f 'Keyloom\.exe'); do
+      [[ $(cat "/proc/$pid/comm" 2>/dev/null) == Keyloom.exe ]] || continue
+      tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$prefix" && { echo "$pid"; return; }
+    done
+    sleep 0.1
+  done
+  echo "footprint: found no Linux process of Keyloom.exe" >&2
+  return 1
+}
+
+# User + system CPU time of a process in clock ticks.
+cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+# Voluntary context switches of all threads of a process: each is a sleep, so the
+# count over a quiet period counts the wake-ups.
+wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'; }
+threads() { ls "/proc/$1/task" | wc -l; }
+now() { date +%s.%N; }
+status_kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
+smaps_kib() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/smaps_rollup"; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+kib_size() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.0f KiB", b / 1024 }'; }
+cpu_percent() { awk -v t="$1" -v s="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f %%", 100 * t / hz / s }'; }
+memory() { echo "VmRSS $(mib "$(status_kib "$1" VmRSS)"), RssAnon $(mib "$(status_kib "$1" RssAnon)"), Private_Dirty $(mib "$(smaps_kib "$1" Private_Dirty)")"; }
+
+# Measures one period of SECONDS: sets cpu (% of one core), woke (wake-ups) and
+# wake_threads for the process PID.
+measure() {
+  local pid=$1 seconds=$2 ticks0 woke0 t0
+  ticks0=$(cpu_ticks "$pid") woke0=$(wakeups "$pid") t0=$(now)
+  sleep "$seconds"
+  local ticks1 woke1 t1
+  ticks1=$(cpu_ticks "$pid") woke1=$(wakeups "$pid") t1=$(now)
+  local elapsed
+  elapsed=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+  cpu=$(cpu_percent $((ticks1 - ticks0)) "$elapsed")
+  woke=$((woke1 - woke0))
+  wake_rate=$(awk -v n="$woke" -v s="$elapsed" 'BEGIN { printf "%.1f", n / s }')
+  wake_threads=$(threads "$pid")
+}
+
+# Time to the main window: the probe starts Keyloom itself, before the measured one runs.
+start_ms=$(probe start-time "$(windows_path "$keyloom_exe")" "$starts" | awk '/^start_ms/ { print $2 }' | sort -n)
+start_median=$(echo "$start_ms" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+start_range="$(echo "$start_ms" | head -1)–$(echo "$start_ms" | tail -1)"
+
+keys=$out/footprint.keys
+scripts/wine-run "$prefix" "$build/tests/support/stand_in_game.exe" "$(windows_path "$keys")" &
+sleep 1
+scripts/wine-run "$prefix" "$keyloom_exe" &
+pid=$(keyloom_pid)
+probe setup "$sequence" "$click" "$skip"
+gui_idle=$(probe gui-objects)
+sleep 2
+
+measure "$pid" "$idle_s"
+idle_cpu=$cpu idle_woke=$woke idle_rate=$wake_rate idle_threads=$wake_threads
+idle_memory=$(memory "$pid")
+
+probe press-hotkey
+measure "$pid" "$run_s"
+run_cpu=$cpu run_woke=$woke run_rate=$wake_rate
+probe press-hotkey
+run_memory=$(memory "$pid")
+gui_run=$(probe gui-objects)
+# Keyloom's keys have lParam 0 (WM_KEYDOWN is 256).
+run_keys=$(awk '$1 == 256 && $3 == 0 { n++ } END { print n + 0 }' "$keys")
+
+WINEPREFIX=$prefix "$wine_dir/wineserver" -k
+
+echo "Keyloom.exe footprint under Wine, $(basename "$build") build; \"$sequence\", click $click ms, skip $skip ms"
+echo
+echo "| figure | value | goal |"
+echo "|---|---|---|"
+echo "| exe size, win32 (shipped) | $(kib_size build/win32/app/Keyloom.exe) | |"
+echo "| exe size, $(basename "$build") (measured here) | $(kib_size "$keyloom_exe") | |"
+echo "| start to main window shown, median of $starts | $start_median ms (range $start_range) | |"
+echo "| CPU idle, $idle_s s | $idle_cpu of a core | |"
+echo "| wake-ups idle, $idle_s s ($idle_threads threads) | $idle_woke ($idle_rate/s) | no timer wake-ups |"
+echo "| CPU running, $run_s s | $run_cpu of a core | ≤ 1 % |"
+echo "| wake-ups running, $run_s s | $run_woke ($run_rate/s) | |"
+echo "| keys the game got while running | $run_keys | |"
+echo "| memory idle | $idle_memory | |"
+echo "| memory after the run | $run_memory | |"
+echo "| USER / GDI objects idle | $gui_idle | |"
+echo "| USER / GDI objects after the run | $gui_run | |"
