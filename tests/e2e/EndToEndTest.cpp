@@ -5,16 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "HotkeyProbe.h"
+#include "KeyloomSession.h"
 #include "RealInput.h"
-#include "GameProgram.h"
 #include "SteadyTimer.h"
-#include "TickAlarm.h"
-#include "Unit1.h"
 
 namespace keyloom::testing {
 namespace {
@@ -39,18 +35,6 @@ constexpr DWORD kQuietAfterStopMs = 300;
 constexpr size_t kFirstRunKeys = 17;
 constexpr size_t kSecondRunKeys = 3;
 
-int64_t Now()
-{
-    static const desktop::PerformanceClock clock;
-    return clock.NowMicroseconds();
-}
-
-// A key as Keyloom sends it: WM_KEYDOWN then WM_KEYUP of one code, lParam 0.
-struct DeliveredKey {
-    WPARAM code;
-    int64_t atUs;  // the key-down's arrival
-};
-
 struct IdealKey {
     WPARAM code;
     int64_t atUs;  // after the start
@@ -68,55 +52,6 @@ std::vector<IdealKey> IdealKeys(std::string_view sequence, size_t count)
         at += (position > 0 && sequence[position] == ' ') ? kSkipMs * 1000 : kClickMs * 1000;
         if (sequence[position] != ' ')
             keys.push_back({static_cast<WPARAM>(sequence[position]), at});
-    }
-    return keys;
-}
-
-// The driver types nothing into a game; the one piece of real input a game gets is
-// the release of F1 while it has the keyboard focus, since a hotkey takes only the
-// key-down. Such a release carries a real lParam (scan code, transition bits), which
-// Keyloom's keys never do. Every other record must be one of Keyloom's keys.
-bool IsHotkeyRelease(const KeyMessage& m)
-{
-    return m.message == WM_KEYUP && m.wParam == VK_F1 && m.lParam != 0;
-}
-
-size_t CountHotkeyReleases(const std::vector<KeyMessage>& records)
-{
-    return static_cast<size_t>(std::ranges::count_if(records, IsHotkeyRelease));
-}
-
-std::string Describe(const KeyMessage& m)
-{
-    return "message " + std::to_string(m.message) + " wParam " + std::to_string(m.wParam) + " lParam " +
-           std::to_string(m.lParam);
-}
-
-// For following a game while it records: its newest key may still lack the key-up.
-size_t CountKeyDowns(const std::vector<KeyMessage>& records, int64_t fromUs)
-{
-    return static_cast<size_t>(std::ranges::count_if(
-        records, [&](const KeyMessage& m) { return m.message == WM_KEYDOWN && m.atMicroseconds >= fromUs; }));
-}
-
-// Keyloom's keys among the records from `fromUs` on; adds a failure for any record
-// that is neither a key pair with lParam 0 nor a hotkey release.
-std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, int64_t fromUs, int64_t untilUs)
-{
-    std::vector<KeyMessage> own;
-    for (const KeyMessage& m : records)
-        if (m.atMicroseconds >= fromUs && m.atMicroseconds < untilUs && !IsHotkeyRelease(m))
-            own.push_back(m);
-    std::vector<DeliveredKey> keys;
-    for (size_t i = 0; i < own.size(); i += 2) {
-        const KeyMessage& down = own[i];
-        const bool paired = i + 1 < own.size() && own[i + 1].message == WM_KEYUP && own[i + 1].wParam == down.wParam &&
-                            own[i + 1].lParam == 0;
-        if (down.message != WM_KEYDOWN || down.lParam != 0 || !paired) {
-            ADD_FAILURE() << "record " << i << " is no key-down/key-up pair with lParam 0: " << Describe(down);
-            return keys;
-        }
-        keys.push_back({down.wParam, down.atMicroseconds});
     }
     return keys;
 }
@@ -142,47 +77,6 @@ void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const Ho
     EXPECT_LT(keys.back().atUs, run.stopPressUs + kStopGraceUs) << "a key came after the stop";
 }
 
-HWND FocusOf(HWND window)
-{
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
-}
-
-// A click, then a wait until the keyboard focus has really moved: input sent
-// sooner can still land in the window that had it.
-bool ClickToFocus(HWND window, POINT offset = {-1, -1})
-{
-    ClickWindow(window, offset);
-    return PumpUntil(3000, [&] { return FocusOf(window) == window; });
-}
-
-// Another program's control answers WM_GETTEXT; GetWindowText would give only the
-// text it was created with.
-std::wstring TextOf(HWND control)
-{
-    std::wstring text(static_cast<size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
-    text.resize(static_cast<size_t>(
-        SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-    return text;
-}
-
-std::vector<std::wstring> ListEntries(HWND list)
-{
-    std::vector<std::wstring> entries(static_cast<size_t>(SendMessageW(list, LB_GETCOUNT, 0, 0)));
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].resize(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1);
-        entries[i].resize(
-            static_cast<size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(entries[i].data()))));
-    }
-    return entries;
-}
-
-std::wstring EntryFor(HWND game)
-{
-    return std::to_wstring(reinterpret_cast<uintptr_t>(game) & 0xFFFFFFFFu);
-}
-
 struct Scenario {
     const char* name;
     int games;          // stand-in games open, all titled "World of Warcraft"
@@ -195,68 +89,10 @@ void PrintTo(const Scenario& c, std::ostream* out)
     *out << c.name;
 }
 
-// Keyloom and the games as the user sees them; the driver only clicks and types.
-class EndToEnd : public ::testing::TestWithParam<Scenario> {
+// A player's whole run; the driver only clicks and types.
+class EndToEnd : public ::testing::TestWithParam<Scenario>, protected KeyloomSession {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(HotkeyIsFree(VK_F1)) << "another program holds F1";
-        ASSERT_NO_FATAL_FAILURE(OpenGames(GetParam().games));
-        keyloom_ = std::make_unique<RunningProgram>(L"\"" KEYLOOM_PROGRAM L"\"", ui::TForm1::kClassName);
-        ASSERT_NE(Form(), nullptr) << "Keyloom showed no window";
-        ASSERT_TRUE(PumpUntil(3000, [] { return !HotkeyIsFree(VK_F1); })) << "Keyloom registers F1 at start";
-    }
-
-    // Games side by side below Keyloom's window, each clicked once, so the last one
-    // opened is the most recently activated.
-    void OpenGames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            games_.push_back(std::make_unique<StandInGame>(POINT{40 + 360 * i, 400}));
-            ASSERT_NE(games_.back()->Window(), nullptr) << "the stand-in game showed no window";
-            ASSERT_TRUE(ClickToFocus(games_.back()->Window()));
-        }
-    }
-
-    HWND Form() const { return keyloom_->Window(); }
-    HWND Control(ui::ControlId id) const { return GetDlgItem(Form(), id); }
-
-    // Uppermost first, as the list shows them.
-    std::vector<HWND> GamesTopDown() const
-    {
-        std::vector<HWND> windows;
-        for (auto game = games_.rbegin(); game != games_.rend(); ++game)
-            windows.push_back((*game)->Window());
-        return windows;
-    }
-
-    StandInGame& GameOf(HWND window) const
-    {
-        return **std::ranges::find_if(games_, [&](const auto& game) { return game->Window() == window; });
-    }
-
-    void ReplaceText(ui::ControlId id, std::wstring_view text)
-    {
-        const HWND field = Control(id);
-        ASSERT_TRUE(ClickToFocus(field, {8, 8}));
-        PressKey(VK_END);
-        for (size_t i = TextOf(field).size(); i > 0; --i)
-            PressKey(VK_BACK);
-        TypeText(text);
-        ASSERT_TRUE(PumpUntil(2000, [&] { return TextOf(field) == text; })) << "typed into control " << id;
-    }
-
-    void ClickButton(ui::ControlId id) { ClickWindow(Control(id)); }
-
-    void PickEntry(size_t index)
-    {
-        const HWND list = Control(ui::IdListBox1);
-        const auto itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
-        POINT item = {10, static_cast<int>(index) * itemHeight + itemHeight / 2};
-        ClientToScreen(list, &item);
-        ClickAt(item);
-        ASSERT_TRUE(PumpUntil(2000, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == LRESULT(index); }));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartKeyloomBesideGames(GetParam().games)); }
 
     void SetUpTheCycle()
     {
@@ -278,9 +114,6 @@ protected:
         PumpMessages(kQuietAfterStopMs);
         return run;
     }
-
-    std::vector<std::unique_ptr<StandInGame>> games_;
-    std::unique_ptr<RunningProgram> keyloom_;
 };
 
 TEST_P(EndToEnd, KeysReachOnlyThePickedGameOnScheduleFromTheFirstUntilStopped)

@@ -29,11 +29,18 @@ std::string CompleteLines(const std::wstring& file)
     return text.substr(0, text.rfind('\n') + 1);
 }
 
+std::wstring CommandLine(const std::wstring& recordFile, DWORD hangMs)
+{
+    std::wstring line = L"\"" STAND_IN_GAME_PROGRAM L"\" \"" + recordFile + L"\"";
+    if (hangMs)
+        line += L" \"World of Warcraft\" --hang-ms " + std::to_wstring(hangMs);
+    return line;
+}
+
 }  // namespace
 
-StandInGame::StandInGame(POINT position)
-    : recordFile_(NewRecordFile()),
-      program_(L"\"" STAND_IN_GAME_PROGRAM L"\" \"" + recordFile_ + L"\"", L"KeyloomRecordingWindow")
+StandInGame::StandInGame(POINT position, DWORD hangMs)
+    : recordFile_(NewRecordFile()), program_(CommandLine(recordFile_, hangMs), L"KeyloomRecordingWindow")
 {
     // Moving is no input to the game: it only keeps the windows apart, so each can be clicked.
     if (Window())

@@ -11,10 +11,11 @@
 namespace keyloom::testing {
 
 // The stand-in game as a program of its own, at `position` on the screen, recording
-// into a file of its own that is deleted with it.
+// into a file of its own that is deleted with it. With `hangMs`, its window stops
+// answering for that long inside its first key-down, like a game that hangs.
 class StandInGame {
 public:
-    explicit StandInGame(POINT position);
+    explicit StandInGame(POINT position, DWORD hangMs = 0);
     ~StandInGame();
     StandInGame(const StandInGame&) = delete;
     StandInGame& operator=(const StandInGame&) = delete;

@@ -12,6 +12,7 @@ constexpr DWORD kCloseTimeoutMs = 10'000;
 struct WindowSearch {
     DWORD process;
     std::wstring_view windowClass;
+    bool mustBeVisible;
     HWND found;
 };
 
@@ -22,20 +23,20 @@ BOOL CALLBACK MatchProgramWindow(HWND window, LPARAM searchAddress)
     GetWindowThreadProcessId(window, &owner);
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
-    if (owner != search.process || search.windowClass != name)
+    if (owner != search.process || search.windowClass != name || (search.mustBeVisible && !IsWindowVisible(window)))
         return TRUE;
     search.found = window;
     return FALSE;
 }
 
-HWND FindProgramWindow(DWORD process, std::wstring_view windowClass)
+}  // namespace
+
+HWND FindProgramWindow(DWORD process, std::wstring_view windowClass, bool mustBeVisible)
 {
-    WindowSearch search{process, windowClass, nullptr};
+    WindowSearch search{process, windowClass, mustBeVisible, nullptr};
     EnumWindows(&MatchProgramWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
-
-}  // namespace
 
 RunningProgram::RunningProgram(std::wstring commandLine, std::wstring_view windowClass, WORD showCommand)
 {

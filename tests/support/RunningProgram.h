@@ -7,6 +7,9 @@
 
 namespace keyloom::testing {
 
+// The first top-level window of class `windowClass` that `process` owns.
+HWND FindProgramWindow(DWORD process, std::wstring_view windowClass, bool mustBeVisible = false);
+
 // A program started beside the test in the same desktop, found by the class of its
 // top-level window. It is closed as the user closes it (WM_CLOSE to that window),
 // and only terminated when it does not end by itself.

@@ -1,17 +1,20 @@
 // A stand-in game client for tests and benchmarks.
-// usage: stand_in_game RECORD_FILE [TITLE]
+// usage: stand_in_game RECORD_FILE [TITLE [--hang-ms N]]
 // Shows a window titled TITLE ("World of Warcraft" by default) and writes every
 // keyboard message it gets to RECORD_FILE, one per line:
 // message wParam lParam arrival-time-in-microseconds (performance counter).
 // Lines are written while the window is open, a little after each message arrives,
 // so that another program can follow them; the file is complete once the program
-// has ended.
+// has ended. With --hang-ms the window stops answering for N ms inside its first
+// WM_KEYDOWN, like a game client that hangs.
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "RecordingWindow.h"
 
@@ -40,6 +43,14 @@ private:
     size_t written_ = 0;
 };
 
+// The N of "--hang-ms N" after the title; 0 (no hang) without it.
+DWORD HangMilliseconds(int argc, wchar_t** argv)
+{
+    if (argc < 5 || std::wstring_view(argv[3]) != L"--hang-ms")
+        return 0;
+    return static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10));
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
@@ -53,7 +64,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (!out)
         return 3;
 
-    keyloom::testing::RecordingWindow window(title);
+    keyloom::testing::RecordingWindow window(title, HangMilliseconds(argc, argv));
     RecordWriter writer(out);
     while (!window.WaitUntilClosed(kWriteEveryMs))
         writer.WriteNew(window);

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KeyloomSession.h"
+#include "RealInput.h"
+
+namespace keyloom::testing {
+namespace {
+
+constexpr int kClickMs = 50;
+// A cycle still running sends a key at least every click wait; a stop leaves at most
+// the key already on its way.
+constexpr int64_t kStopGraceUs = 100'000;
+constexpr DWORD kQuietAfterStopMs = 300;
+
+std::vector<int64_t> KeyDownTimes(const std::vector<KeyMessage>& records, int64_t fromUs, int64_t untilUs)
+{
+    std::vector<int64_t> times;
+    for (const KeyMessage& m : records)
+        if (m.message == WM_KEYDOWN && m.lParam == 0 && m.atMicroseconds >= fromUs && m.atMicroseconds < untilUs)
+            times.push_back(m.atMicroseconds);
+    return times;
+}
+
+// The last message of every key Keyloom pressed is its key-up: no key is left held.
+void ExpectNoKeyLeftHeld(const std::vector<KeyMessage>& records)
+{
+    std::vector<WPARAM> held;
+    for (const KeyMessage& m : records) {
+        if (IsHotkeyRelease(m))
+            continue;
+        std::erase(held, m.wParam);
+        if (m.message == WM_KEYDOWN)
+            held.push_back(m.wParam);
+    }
+    EXPECT_TRUE(held.empty()) << "key " << (held.empty() ? 0 : held.front()) << " is left held";
+}
+
+// A message box or other dialog of the program that owns `window`, on the screen.
+bool ShowsADialog(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return FindProgramWindow(process, L"#32770", true) != nullptr;
+}
+
+// Whether `window`'s thread answers a sent message within `milliseconds`.
+bool Answers(HWND window, UINT milliseconds)
+{
+    DWORD_PTR reply = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, milliseconds, &reply) != 0;
+}
+
+void PutOnClipboard(std::wstring_view text)
+{
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    ASSERT_NE(memory, nullptr);
+    auto* copy = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(text.begin(), text.end(), copy);
+    copy[text.size()] = L'\0';
+    GlobalUnlock(memory);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!placed)
+        GlobalFree(memory);
+    ASSERT_TRUE(placed);
+}
+
+void PressCtrlV()
+{
+    HoldKey(VK_CONTROL, true);
+    PressKey('V');
+    HoldKey(VK_CONTROL, false);
+}
+
+// Keyloom against stand-in games that fail, and fed bad input; real input only.
+class Faults : public ::testing::Test, protected KeyloomSession {
+protected:
+    // Keyloom set to press `sequence` every `clickMs` into the one game opened.
+    void SetUpCycle(std::wstring_view sequence, DWORD hangMs = 0, int clickMs = kClickMs)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartKeyloomBesideGames(1, hangMs));
+        ASSERT_NO_FATAL_FAILURE(ReplaceText(ui::IdEdit1, sequence));
+        ASSERT_NO_FATAL_FAILURE(ReplaceText(ui::IdSpinEdit1, std::to_wstring(clickMs)));
+        ASSERT_NO_FATAL_FAILURE(PickGame(*games_.back()));
+    }
+
+    void PickGame(const StandInGame& game)
+    {
+        ClickButton(ui::IdDaxsq);
+        ASSERT_TRUE(PumpUntil(2000, [&] { return ListEntries(Control(ui::IdListBox1)) == std::vector{EntryFor(game.Window())}; }));
+        ASSERT_NO_FATAL_FAILURE(PickEntry(0));
+    }
+
+    StandInGame& Game() const { return *games_.back(); }
+
+    // Presses F1 and waits until `keys` key-downs reached the game; returns the press time.
+    int64_t StartAndAwait(size_t keys)
+    {
+        const int64_t pressUs = Now();
+        PressKey(VK_F1);
+        EXPECT_TRUE(PumpUntil(5000, [&] { return CountKeyDowns(Game().Records(), pressUs) >= keys; }))
+            << "the game got fewer than " << keys << " keys after F1";
+        return pressUs;
+    }
+
+    // Presses F1, waits a quiet time and expects no key after the press and a grace.
+    void StopAndExpectQuiet()
+    {
+        const int64_t stopUs = Now();
+        PressKey(VK_F1);
+        PumpMessages(kQuietAfterStopMs);
+        const std::vector<KeyMessage> records = Game().Records();
+        EXPECT_TRUE(KeyDownTimes(records, stopUs + kStopGraceUs, INT64_MAX).empty()) << "keys came after the stop";
+    }
+
+    // F1 starts the cycle from the sequence's first key, and F1 again stops it.
+    void ExpectF1StartsAndStops()
+    {
+        const int64_t startUs = StartAndAwait(3);
+        StopAndExpectQuiet();
+        const std::vector<DeliveredKey> keys = KeyloomKeys(Game().Records(), startUs, INT64_MAX);
+        ASSERT_FALSE(keys.empty());
+        EXPECT_EQ(keys.front().code, WPARAM('1'));
+    }
+
+    void ExpectKeyloomAliveWithoutErrorBox()
+    {
+        EXPECT_EQ(keyloom_->ExitCode(), STILL_ACTIVE) << "Keyloom ended";
+        EXPECT_TRUE(IsWindow(Form()));
+        EXPECT_FALSE(ShowsADialog(Form())) << "Keyloom shows a dialog";
+    }
+};
+
+// Keyloom waits 250 ms for each key-down and then posts the key-up, so a hung game
+// costs it that wait per key; it stays responsive in between and meanwhile.
+constexpr DWORD kLongHangMs = 3000;
+// The stop is pressed this long before the game recovers: the press is handled
+// within 300 ms plus the key send already under way (250 ms).
+constexpr int64_t kStopBeforeRecoveryUs = 550'000;
+// Keys queued while the game hung reach it in one burst as it recovers.
+constexpr int64_t kRecoveryBurstUs = 150'000;
+
+TEST_F(Faults, HungGameLeavesKeyloomResponsiveStoppableAndNoKeyHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", kLongHangMs));
+    StartAndAwait(1);
+    // The game records the key-down before it hangs in it.
+    const int64_t recoveryUs = KeyDownTimes(Game().Records(), 0, INT64_MAX).front() + kLongHangMs * 1000;
+    while (Now() < recoveryUs - kStopBeforeRecoveryUs) {
+        EXPECT_TRUE(Answers(Form(), 1000)) << "Keyloom did not answer within 1 s while the game hung";
+        PumpMessages(100);
+    }
+    PressKey(VK_F1);
+    PumpUntil(kLongHangMs, [&] { return Now() > recoveryUs + 2 * kRecoveryBurstUs + kQuietAfterStopMs * 1000; });
+    ASSERT_TRUE(Game().Close());
+
+    const std::vector<KeyMessage> records = Game().Records();
+    const std::vector<int64_t> late = KeyDownTimes(records, recoveryUs + kRecoveryBurstUs, INT64_MAX);
+    EXPECT_TRUE(late.empty()) << "a key was sent " << (late.empty() ? 0 : late.front() - recoveryUs)
+                              << " us after the game recovered, though F1 was pressed 550 ms before";
+    ExpectNoKeyLeftHeld(records);
+    ExpectKeyloomAliveWithoutErrorBox();
+}
+
+// A game slow once (400 ms in one key-down) gets its keys again once it answers.
+TEST_F(Faults, GameSlowOnceGetsKeysAgainAndNoKeyHeld)
+{
+    constexpr DWORD kSlowMs = 400;
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", kSlowMs));
+    StartAndAwait(1);
+    const int64_t recoveryUs = KeyDownTimes(Game().Records(), 0, INT64_MAX).front() + kSlowMs * 1000;
+    EXPECT_TRUE(PumpUntil(3000, [&] { return CountKeyDowns(Game().Records(), recoveryUs + kRecoveryBurstUs) >= 5; }))
+        << "keys did not come again after the game answered";
+    StopAndExpectQuiet();
+    ASSERT_TRUE(Game().Close());
+    ExpectNoKeyLeftHeld(Game().Records());
+    ExpectKeyloomAliveWithoutErrorBox();
+}
+
+// The game closes while the cycle runs: Keyloom runs on silently, F1 still stops it,
+// a new start reaches a newly picked game, and Keyloom closes normally.
+TEST_F(Faults, GameClosedDuringTheCycleLeavesKeyloomRunningAndF1Toggling)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1"));
+    StartAndAwait(3);
+    ASSERT_TRUE(Game().Close());
+    PumpMessages(500);
+    ExpectKeyloomAliveWithoutErrorBox();
+    PressKey(VK_F1);
+    PumpMessages(kQuietAfterStopMs);
+
+    ASSERT_NO_FATAL_FAILURE(OpenGames(1));
+    ASSERT_NO_FATAL_FAILURE(PickGame(Game()));
+    PumpMessages(kQuietAfterStopMs);
+    EXPECT_TRUE(KeyDownTimes(Game().Records(), 0, INT64_MAX).empty()) << "the cycle ran on after F1";
+    ExpectF1StartsAndStops();
+    EXPECT_TRUE(keyloom_->Close()) << "Keyloom did not end on WM_CLOSE";
+    EXPECT_EQ(keyloom_->ExitCode(), 0u);
+}
+
+// A 30,000-character sequence pasted into the sequence field is taken whole and
+// walked from its first key.
+TEST_F(Faults, PastedLongSequenceIsWalkedInOrder)
+{
+    constexpr size_t kLength = 30'000;
+    std::wstring sequence;
+    while (sequence.size() < kLength)
+        sequence += L"1234567890";
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"", 0, 20));
+    ASSERT_NO_FATAL_FAILURE(PutOnClipboard(sequence));
+    ASSERT_TRUE(ClickToFocus(Control(ui::IdEdit1), {8, 8}));
+    PressCtrlV();
+    ASSERT_TRUE(PumpUntil(3000, [&] { return TextOf(Control(ui::IdEdit1)).size() == kLength; }))
+        << "the field holds " << TextOf(Control(ui::IdEdit1)).size() << " characters";
+
+    const int64_t startUs = StartAndAwait(12);
+    StopAndExpectQuiet();
+    const std::vector<DeliveredKey> keys = KeyloomKeys(Game().Records(), startUs, INT64_MAX);
+    ASSERT_GE(keys.size(), 12u);
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(keys[i].code, WPARAM(sequence[i])) << "key " << i;
+}
+
+// Junk typed into the click wait while the cycle runs: the letters are refused, what
+// is left ("-+") is no number and reads as the least wait, 10 ms; keys come faster.
+TEST_F(Faults, JunkInTheClickWaitReadsAsTheLeastWait)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1"));
+    StartAndAwait(3);
+    ASSERT_NO_FATAL_FAILURE(ClearAndType(Control(ui::IdSpinEdit1), L"a-b+c"));
+    ASSERT_TRUE(PumpUntil(2000, [&] { return TextOf(Control(ui::IdSpinEdit1)) == L"-+"; }))
+        << "the field holds " << ::testing::PrintToString(TextOf(Control(ui::IdSpinEdit1)));
+    const int64_t junkUs = Now();
+    PumpMessages(600);
+    StopAndExpectQuiet();
+
+    std::vector<int64_t> times = KeyDownTimes(Game().Records(), junkUs, INT64_MAX);
+    ASSERT_GE(times.size(), 10u) << "keys stopped coming after the junk";
+    std::vector<int64_t> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(times[i] - times[i - 1]);
+    std::ranges::nth_element(gaps, gaps.begin() + gaps.size() / 2);
+    EXPECT_LT(gaps[gaps.size() / 2], 30'000) << "median wait between keys, us (10 ms expected, 50 ms before)";
+    ExpectKeyloomAliveWithoutErrorBox();
+}
+
+// Something the user does before pressing F1; F1 then still toggles the cycle.
+struct Disturbance {
+    const char* name;
+    void (*apply)(class FaultsThenF1&);
+};
+
+class FaultsThenF1 : public Faults, public ::testing::WithParamInterface<Disturbance> {
+public:
+    // The hotkey field's text deleted: no key is named, so F1 stays the hotkey.
+    static void EmptyTheHotkeyField(FaultsThenF1& test)
+    {
+        // A drop-down combo box's one child is its edit field.
+        const HWND field = GetWindow(test.Control(ui::IdComboBox1), GW_CHILD);
+        ASSERT_NE(field, nullptr);
+        ASSERT_NO_FATAL_FAILURE(test.ReplaceText(field, L""));
+    }
+
+    // A second copy started: it shows its window without an error box, holds no F1,
+    // and F1 toggles the first copy's cycle.
+    static void StartASecondCopy(FaultsThenF1& test)
+    {
+        test.second_ = std::make_unique<RunningProgram>(L"\"" KEYLOOM_PROGRAM L"\"", ui::TForm1::kClassName);
+        ASSERT_NE(test.second_->Window(), nullptr) << "the second copy showed no window";
+        EXPECT_TRUE(IsWindowVisible(test.second_->Window()));
+        PumpMessages(300);
+        EXPECT_FALSE(ShowsADialog(test.second_->Window())) << "the second copy shows a dialog";
+    }
+
+    // An empty sequence: F1 starts a cycle that sends nothing, and F1 stops it.
+    static void RunAnEmptySequence(FaultsThenF1& test)
+    {
+        ASSERT_NO_FATAL_FAILURE(test.ReplaceText(ui::IdEdit1, L""));
+        PressKey(VK_F1);
+        PumpMessages(400);
+        PressKey(VK_F1);
+        PumpMessages(kQuietAfterStopMs);
+        EXPECT_TRUE(KeyDownTimes(test.Game().Records(), 0, INT64_MAX).empty()) << "an empty sequence sent keys";
+        ASSERT_NO_FATAL_FAILURE(test.ReplaceText(ui::IdEdit1, L"1"));
+    }
+
+    std::unique_ptr<RunningProgram> second_;
+};
+
+void PrintTo(const Disturbance& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+TEST_P(FaultsThenF1, F1StillStartsAndStopsTheCycle)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1"));
+    ASSERT_NO_FATAL_FAILURE(GetParam().apply(*this));
+    ExpectF1StartsAndStops();
+    ExpectKeyloomAliveWithoutErrorBox();
+}
+
+INSTANTIATE_TEST_SUITE_P(Disturbances, FaultsThenF1,
+                         ::testing::Values(Disturbance{"HotkeyFieldEmptied", &FaultsThenF1::EmptyTheHotkeyField},
+                                           Disturbance{"SecondCopyRunning", &FaultsThenF1::StartASecondCopy},
+                                           Disturbance{"EmptySequenceRunBefore", &FaultsThenF1::RunAnEmptySequence}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace keyloom::testing

@@ -1,0 +1,163 @@
+#include "KeyloomSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "HotkeyProbe.h"
+#include "RealInput.h"
+#include "TickAlarm.h"
+
+namespace keyloom::testing {
+
+int64_t Now()
+{
+    static const desktop::PerformanceClock clock;
+    return clock.NowMicroseconds();
+}
+
+bool IsHotkeyRelease(const KeyMessage& m)
+{
+    return m.message == WM_KEYUP && m.wParam == VK_F1 && m.lParam != 0;
+}
+
+size_t CountHotkeyReleases(const std::vector<KeyMessage>& records)
+{
+    return static_cast<size_t>(std::ranges::count_if(records, IsHotkeyRelease));
+}
+
+size_t CountKeyDowns(const std::vector<KeyMessage>& records, int64_t fromUs)
+{
+    return static_cast<size_t>(std::ranges::count_if(
+        records, [&](const KeyMessage& m) { return m.message == WM_KEYDOWN && m.atMicroseconds >= fromUs; }));
+}
+
+namespace {
+
+std::string Describe(const KeyMessage& m)
+{
+    return "message " + std::to_string(m.message) + " wParam " + std::to_string(m.wParam) + " lParam " +
+           std::to_string(m.lParam);
+}
+
+}  // namespace
+
+std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, int64_t fromUs, int64_t untilUs)
+{
+    std::vector<KeyMessage> own;
+    for (const KeyMessage& m : records)
+        if (m.atMicroseconds >= fromUs && m.atMicroseconds < untilUs && !IsHotkeyRelease(m))
+            own.push_back(m);
+    std::vector<DeliveredKey> keys;
+    for (size_t i = 0; i < own.size(); i += 2) {
+        const KeyMessage& down = own[i];
+        const bool paired = i + 1 < own.size() && own[i + 1].message == WM_KEYUP && own[i + 1].wParam == down.wParam &&
+                            own[i + 1].lParam == 0;
+        if (down.message != WM_KEYDOWN || down.lParam != 0 || !paired) {
+            ADD_FAILURE() << "record " << i << " is no key-down/key-up pair with lParam 0: " << Describe(down);
+            return keys;
+        }
+        keys.push_back({down.wParam, down.atMicroseconds});
+    }
+    return keys;
+}
+
+namespace {
+
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+}  // namespace
+
+bool ClickToFocus(HWND window, POINT offset)
+{
+    ClickWindow(window, offset);
+    return PumpUntil(3000, [&] { return FocusOf(window) == window; });
+}
+
+std::wstring TextOf(HWND control)
+{
+    std::wstring text(static_cast<size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(
+        SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+std::vector<std::wstring> ListEntries(HWND list)
+{
+    std::vector<std::wstring> entries(static_cast<size_t>(SendMessageW(list, LB_GETCOUNT, 0, 0)));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].resize(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1);
+        entries[i].resize(
+            static_cast<size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(entries[i].data()))));
+    }
+    return entries;
+}
+
+std::wstring EntryFor(HWND game)
+{
+    return std::to_wstring(reinterpret_cast<uintptr_t>(game) & 0xFFFFFFFFu);
+}
+
+void KeyloomSession::StartKeyloomBesideGames(int games, DWORD hangMs)
+{
+    ASSERT_TRUE(HotkeyIsFree(VK_F1)) << "another program holds F1";
+    ASSERT_NO_FATAL_FAILURE(OpenGames(games, hangMs));
+    keyloom_ = std::make_unique<RunningProgram>(L"\"" KEYLOOM_PROGRAM L"\"", ui::TForm1::kClassName);
+    ASSERT_NE(Form(), nullptr) << "Keyloom showed no window";
+    ASSERT_TRUE(PumpUntil(3000, [] { return !HotkeyIsFree(VK_F1); })) << "Keyloom registers F1 at start";
+}
+
+void KeyloomSession::OpenGames(int count, DWORD hangMs)
+{
+    for (int i = 0; i < count; ++i) {
+        games_.push_back(std::make_unique<StandInGame>(POINT{40 + 360 * i, 400}, hangMs));
+        ASSERT_NE(games_.back()->Window(), nullptr) << "the stand-in game showed no window";
+        ASSERT_TRUE(ClickToFocus(games_.back()->Window()));
+    }
+}
+
+std::vector<HWND> KeyloomSession::GamesTopDown() const
+{
+    std::vector<HWND> windows;
+    for (auto game = games_.rbegin(); game != games_.rend(); ++game)
+        windows.push_back((*game)->Window());
+    return windows;
+}
+
+StandInGame& KeyloomSession::GameOf(HWND window) const
+{
+    return **std::ranges::find_if(games_, [&](const auto& game) { return game->Window() == window; });
+}
+
+void KeyloomSession::ClearAndType(HWND field, std::wstring_view text)
+{
+    ASSERT_TRUE(ClickToFocus(field, {8, 8}));
+    PressKey(VK_END);
+    for (size_t i = TextOf(field).size(); i > 0; --i)
+        PressKey(VK_BACK);
+    TypeText(text);
+}
+
+void KeyloomSession::ReplaceText(HWND field, std::wstring_view text)
+{
+    ASSERT_NO_FATAL_FAILURE(ClearAndType(field, text));
+    ASSERT_TRUE(PumpUntil(2000, [&] { return TextOf(field) == text; }))
+        << "typed into control " << GetDlgCtrlID(field);
+}
+
+void KeyloomSession::PickEntry(size_t index)
+{
+    const HWND list = Control(ui::IdListBox1);
+    const auto itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    POINT item = {10, static_cast<int>(index) * itemHeight + itemHeight / 2};
+    ClientToScreen(list, &item);
+    ClickAt(item);
+    ASSERT_TRUE(PumpUntil(2000, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == LRESULT(index); }));
+}
+
+}  // namespace keyloom::testing

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "GameProgram.h"
+#include "RealInput.h"
+#include "RunningProgram.h"
+#include "Unit1.h"
+
+namespace keyloom::testing {
+
+// The performance counter in microseconds, the clock of the games' records.
+int64_t Now();
+
+// A key as Keyloom sends it: WM_KEYDOWN then WM_KEYUP of one code, lParam 0.
+struct DeliveredKey {
+    WPARAM code;
+    int64_t atUs;  // the key-down's arrival
+};
+
+// The driver types nothing into a game; the one piece of real input a game gets is
+// the release of F1 while it has the keyboard focus, since a hotkey takes only the
+// key-down. Such a release carries a real lParam (scan code, transition bits), which
+// Keyloom's keys never do.
+bool IsHotkeyRelease(const KeyMessage& m);
+size_t CountHotkeyReleases(const std::vector<KeyMessage>& records);
+// For following a game while it records: its newest key may still lack the key-up.
+size_t CountKeyDowns(const std::vector<KeyMessage>& records, int64_t fromUs);
+// Keyloom's keys among the records in [fromUs, untilUs); adds a failure for any
+// record that is neither a key pair with lParam 0 nor a hotkey release.
+std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, int64_t fromUs, int64_t untilUs);
+
+// A click, then a wait until the keyboard focus has really moved: input sent
+// sooner can still land in the window that had it.
+bool ClickToFocus(HWND window, POINT offset = {-1, -1});
+// Another program's control answers WM_GETTEXT; GetWindowText would give only the
+// text it was created with.
+std::wstring TextOf(HWND control);
+std::vector<std::wstring> ListEntries(HWND list);
+// How Keyloom's list names a game window: its handle as a number.
+std::wstring EntryFor(HWND game);
+
+// Keyloom and stand-in games as the user sees them; the driver only clicks and types.
+class KeyloomSession {
+protected:
+    // Opens `games` stand-in games, each hanging `hangMs` in its first key-down, then
+    // starts Keyloom and waits until it holds F1.
+    void StartKeyloomBesideGames(int games, DWORD hangMs = 0);
+    // Games side by side below Keyloom's window, each clicked once, so the last one
+    // opened is the most recently activated.
+    void OpenGames(int count, DWORD hangMs = 0);
+
+    HWND Form() const { return keyloom_->Window(); }
+    // The hotkey's combo box and "Применить" sit inside their group box.
+    HWND Control(ui::ControlId id) const
+    {
+        const bool grouped = id == ui::IdComboBox1 || id == ui::IdButonon;
+        return GetDlgItem(grouped ? GetDlgItem(Form(), ui::IdGroupBox1) : Form(), id);
+    }
+    // Uppermost first, as the list shows them.
+    std::vector<HWND> GamesTopDown() const;
+    StandInGame& GameOf(HWND window) const;
+
+    // Clicks into `field`, deletes its text with Backspace and types `text`.
+    void ClearAndType(HWND field, std::wstring_view text);
+    void ReplaceText(HWND field, std::wstring_view text);
+    void ReplaceText(ui::ControlId id, std::wstring_view text) { ReplaceText(Control(id), text); }
+    void ClickButton(ui::ControlId id) { ClickWindow(Control(id)); }
+    void PickEntry(size_t index);
+
+    std::vector<std::unique_ptr<StandInGame>> games_;
+    std::unique_ptr<RunningProgram> keyloom_;
+};
+
+}  // namespace keyloom::testing
