@@ -28,7 +28,7 @@ constexpr UINT_PTR kGroupBoxSubclassId = 1;
 constexpr wchar_t kTitle[] = L"Keyloom";
 constexpr wchar_t kCredits[] =
     L"Спасибо всем игрокам нашего сообщества за идеи, проверку и добрые слова!";
-constexpr std::array<const wchar_t*, 9> kHotkeyItems = {L"F1", L"F2", L"F3", L"F4", L"F5",
+constexpr std::array<const wchar_t*, desktop::kHotkeyChoices> kHotkeyItems = {L"F1", L"F2", L"F3", L"F4", L"F5",
                                                         L"F6", L"F7", L"F8", L"F9"};
 
 struct ControlLayout {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Hotkey.h"
+#include "ScopedWindow.h"
 
 namespace keyloom::testing {
 namespace {
@@ -36,21 +37,13 @@ KeyEvent Up(UINT key) { return {key, false}; }
 // A hidden top-level window of this thread: a hotkey goes to a window of the thread
 // that registers it. Hotkeys are shared by the whole desktop, so a second such window
 // holds a key just as another program would.
-class ThreadWindow {
+class ThreadWindow : public ScopedWindow {
 public:
     ThreadWindow()
-        : handle_(CreateWindowExW(0, L"STATIC", L"Keyloom hotkey test", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                  nullptr, nullptr, nullptr))
+        : ScopedWindow(CreateWindowExW(0, L"STATIC", L"Keyloom hotkey test", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                       nullptr, nullptr, nullptr))
     {
     }
-    ~ThreadWindow() { DestroyWindow(handle_); }
-    ThreadWindow(const ThreadWindow&) = delete;
-    ThreadWindow& operator=(const ThreadWindow&) = delete;
-
-    HWND Handle() const { return handle_; }
-
-private:
-    HWND handle_;
 };
 
 bool IsFree(HWND window, UINT key)

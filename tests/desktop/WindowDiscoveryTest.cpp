@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RecordingWindow.h"
+#include "ScopedWindow.h"
 #include "ScopedHandle.h"
 #include "WindowDiscovery.h"
 #include "WindowList.h"
@@ -73,21 +74,13 @@ TEST(FindGameWindows, NeverListsTheProgramsOwnWindows)
 }
 
 // A popup of this thread owned by `owner`, like a game's dialog box.
-class OwnedWindow {
+class OwnedWindow : public ScopedWindow {
 public:
     OwnedWindow(const std::wstring& title, HWND owner)
-        : handle_(CreateWindowExW(0, L"STATIC", title.c_str(), WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 60, 200, 100,
-                                  owner, nullptr, nullptr, nullptr))
+        : ScopedWindow(CreateWindowExW(0, L"STATIC", title.c_str(), WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 60, 200,
+                                       100, owner, nullptr, nullptr, nullptr))
     {
     }
-    ~OwnedWindow() { DestroyWindow(handle_); }
-    OwnedWindow(const OwnedWindow&) = delete;
-    OwnedWindow& operator=(const OwnedWindow&) = delete;
-
-    HWND Handle() const { return handle_; }
-
-private:
-    HWND handle_;
 };
 
 enum class Shape { Shown, Minimized, Hidden, Owned };

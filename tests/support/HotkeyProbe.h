@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "ScopedWindow.h"
+
 namespace keyloom::testing {
 
 // Whether `key` (no modifiers) is free: no window on the desktop has it as a
@@ -9,11 +11,10 @@ namespace keyloom::testing {
 inline bool HotkeyIsFree(UINT key)
 {
     constexpr int kProbeId = 0x7100;
-    HWND probe = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    const bool free = RegisterHotKey(probe, kProbeId, 0, key);
+    const ScopedWindow probe(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+    const bool free = RegisterHotKey(probe.Handle(), kProbeId, 0, key);
     if (free)
-        UnregisterHotKey(probe, kProbeId);
-    DestroyWindow(probe);
+        UnregisterHotKey(probe.Handle(), kProbeId);
     return free;
 }
 
