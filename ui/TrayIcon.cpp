@@ -4,10 +4,6 @@
 
 namespace keyloom::ui {
 
-namespace {
-constexpr UINT kIconId = 1;
-}
-
 TrayIcon::TrayIcon(HWND owner, UINT callbackMessage, HICON icon)
     : owner_(owner), callbackMessage_(callbackMessage), icon_(icon)
 {
@@ -31,7 +27,7 @@ bool TrayIcon::Show()
 void TrayIcon::OnTaskbarCreated()
 {
     if (visible_)
-        visible_ = Add();
+        visible_ = Add() || Refresh();
 }
 
 NOTIFYICONDATAW TrayIcon::Data() const
@@ -39,7 +35,7 @@ NOTIFYICONDATAW TrayIcon::Data() const
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
     data.hWnd = owner_;
-    data.uID = kIconId;
+    data.uID = kId;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;  // an empty tip: no hint text
     data.uCallbackMessage = callbackMessage_;
     data.hIcon = icon_;
@@ -50,6 +46,12 @@ bool TrayIcon::Add()
 {
     NOTIFYICONDATAW data = Data();
     return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+}
+
+bool TrayIcon::Refresh()
+{
+    NOTIFYICONDATAW data = Data();
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 }  // namespace keyloom::ui
