@@ -23,22 +23,7 @@ out=$build/bench
 mkdir -p "$out"
 keyloom_exe=$build/app/Keyloom.exe
 
-probe() { scripts/wine-run "$prefix" "$build/bench/footprint_probe.exe" "$@"; }
-
-# The Linux process of the Wine program running Keyloom.exe in this prefix; waits
-# for it to appear.
-keyloom_pid() {
-  local pid
-  for _ in $(seq 100); do
-    for pid in $(pgrep -f 'Keyloom\.exe'); do
-      [[ $(cat "/proc/$pid/comm" 2>/dev/null) == Keyloom.exe ]] || continue
-      tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$prefix" && { echo "$pid"; return; }
-    done
-    sleep 0.1
-  done
-  echo "footprint: found no Linux process of Keyloom.exe" >&2
-  return 1
-}
+probe() { scripts/wine-run "$prefix" "$build/tests/support/keyloom_driver.exe" "$@"; }
 
 # User + system CPU time of a process in clock ticks.
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
@@ -79,9 +64,9 @@ keys=$out/footprint.keys
 scripts/wine-run "$prefix" "$build/tests/support/stand_in_game.exe" "$(windows_path "$keys")" &
 sleep 1
 scripts/wine-run "$prefix" "$keyloom_exe" &
-pid=$(keyloom_pid)
+pid=$(wine_process_pid "$prefix" Keyloom.exe)
 probe setup "$sequence" "$click" "$skip"
-gui_idle=$(probe gui-objects)
+gui_idle=$(probe objects)
 sleep 2
 
 measure "$pid" "$idle_s"
@@ -93,7 +78,7 @@ measure "$pid" "$run_s"
 run_cpu=$cpu run_woke=$woke run_rate=$wake_rate
 probe press-hotkey
 run_memory=$(memory "$pid")
-gui_run=$(probe gui-objects)
+gui_run=$(probe objects)
 # Keyloom's keys have lParam 0 (WM_KEYDOWN is 256).
 run_keys=$(awk '$1 == 256 && $3 == 0 { n++ } END { print n + 0 }' "$keys")
 
@@ -113,5 +98,5 @@ echo "| wake-ups running, $run_s s | $run_woke ($run_rate/s) | |"
 echo "| keys the game got while running | $run_keys | |"
 echo "| memory idle | $idle_memory | |"
 echo "| memory after the run | $run_memory | |"
-echo "| USER / GDI objects idle | $gui_idle | |"
-echo "| USER / GDI objects after the run | $gui_run | |"
+echo "| objects idle (USER, GDI, windows, kernel handles) | $gui_idle | |"
+echo "| objects after the run | $gui_run | |"

@@ -116,3 +116,18 @@ build_for_wine() {
     export DISPLAY
   fi
 }
+
+# The Linux process running the Windows program named EXE (for example Keyloom.exe)
+# in PREFIX; waits up to 10 s for it to appear.
+wine_process_pid() {
+  local prefix=$1 exe=$2 pid
+  for _ in $(seq 100); do
+    for pid in $(pgrep -f "$exe"); do
+      [[ $(cat "/proc/$pid/comm" 2>/dev/null) == "${exe:0:15}" ]] || continue
+      tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$prefix" && { echo "$pid"; return; }
+    done
+    sleep 0.1
+  done
+  echo "wine-lib: found no Linux process of $exe in $prefix" >&2
+  return 1
+}

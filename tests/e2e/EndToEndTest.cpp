@@ -96,9 +96,9 @@ protected:
 
     void SetUpTheCycle()
     {
-        ReplaceText(ui::IdEdit1, std::wstring(std::begin(kSequence), std::end(kSequence) - 1));
-        ReplaceText(ui::IdSpinEdit1, std::to_wstring(kClickMs));
-        ReplaceText(ui::IdSpinEdit2, std::to_wstring(kSkipMs));
+        SetField(ui::IdEdit1, std::wstring(std::begin(kSequence), std::end(kSequence) - 1));
+        SetField(ui::IdSpinEdit1, std::to_wstring(kClickMs));
+        SetField(ui::IdSpinEdit2, std::to_wstring(kSkipMs));
     }
 
     // Presses F1, lets `keys` of Keyloom's keys reach `game`, presses F1 again and

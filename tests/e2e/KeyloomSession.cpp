@@ -62,42 +62,6 @@ std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, in
     return keys;
 }
 
-namespace {
-
-HWND FocusOf(HWND window)
-{
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
-}
-
-}  // namespace
-
-bool ClickToFocus(HWND window, POINT offset)
-{
-    ClickWindow(window, offset);
-    return PumpUntil(3000, [&] { return FocusOf(window) == window; });
-}
-
-std::wstring TextOf(HWND control)
-{
-    std::wstring text(static_cast<size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
-    text.resize(static_cast<size_t>(
-        SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
-    return text;
-}
-
-std::vector<std::wstring> ListEntries(HWND list)
-{
-    std::vector<std::wstring> entries(static_cast<size_t>(SendMessageW(list, LB_GETCOUNT, 0, 0)));
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].resize(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1);
-        entries[i].resize(
-            static_cast<size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(entries[i].data()))));
-    }
-    return entries;
-}
-
 std::wstring EntryFor(HWND game)
 {
     return std::to_wstring(reinterpret_cast<uintptr_t>(game) & 0xFFFFFFFFu);
@@ -134,30 +98,15 @@ StandInGame& KeyloomSession::GameOf(HWND window) const
     return **std::ranges::find_if(games_, [&](const auto& game) { return game->Window() == window; });
 }
 
-void KeyloomSession::ClearAndType(HWND field, std::wstring_view text)
+void KeyloomSession::SetField(HWND field, std::wstring_view text)
 {
-    ASSERT_TRUE(ClickToFocus(field, {8, 8}));
-    PressKey(VK_END);
-    for (size_t i = TextOf(field).size(); i > 0; --i)
-        PressKey(VK_BACK);
-    TypeText(text);
-}
-
-void KeyloomSession::ReplaceText(HWND field, std::wstring_view text)
-{
-    ASSERT_NO_FATAL_FAILURE(ClearAndType(field, text));
-    ASSERT_TRUE(PumpUntil(2000, [&] { return TextOf(field) == text; }))
-        << "typed into control " << GetDlgCtrlID(field);
+    ASSERT_TRUE(ReplaceText(field, text)) << "typed into control " << GetDlgCtrlID(field) << ", which holds "
+                                          << ::testing::PrintToString(TextOf(field));
 }
 
 void KeyloomSession::PickEntry(size_t index)
 {
-    const HWND list = Control(ui::IdListBox1);
-    const auto itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
-    POINT item = {10, static_cast<int>(index) * itemHeight + itemHeight / 2};
-    ClientToScreen(list, &item);
-    ClickAt(item);
-    ASSERT_TRUE(PumpUntil(2000, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == LRESULT(index); }));
+    ASSERT_TRUE(PickListEntry(Control(ui::IdListBox1), index)) << "entry " << index << " was not selected";
 }
 
 }  // namespace keyloom::testing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GameProgram.h"
+#include "OtherProgramInput.h"
 #include "RealInput.h"
 #include "RunningProgram.h"
 #include "Unit1.h"
@@ -36,13 +37,6 @@ size_t CountKeyDowns(const std::vector<KeyMessage>& records, int64_t fromUs);
 // record that is neither a key pair with lParam 0 nor a hotkey release.
 std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, int64_t fromUs, int64_t untilUs);
 
-// A click, then a wait until the keyboard focus has really moved: input sent
-// sooner can still land in the window that had it.
-bool ClickToFocus(HWND window, POINT offset = {-1, -1});
-// Another program's control answers WM_GETTEXT; GetWindowText would give only the
-// text it was created with.
-std::wstring TextOf(HWND control);
-std::vector<std::wstring> ListEntries(HWND list);
 // How Keyloom's list names a game window: its handle as a number.
 std::wstring EntryFor(HWND game);
 
@@ -67,10 +61,9 @@ protected:
     std::vector<HWND> GamesTopDown() const;
     StandInGame& GameOf(HWND window) const;
 
-    // Clicks into `field`, deletes its text with Backspace and types `text`.
-    void ClearAndType(HWND field, std::wstring_view text);
-    void ReplaceText(HWND field, std::wstring_view text);
-    void ReplaceText(ui::ControlId id, std::wstring_view text) { ReplaceText(Control(id), text); }
+    // Replaces the field's text by typing, and waits until it holds `text`.
+    void SetField(HWND field, std::wstring_view text);
+    void SetField(ui::ControlId id, std::wstring_view text) { SetField(Control(id), text); }
     void ClickButton(ui::ControlId id) { ClickWindow(Control(id)); }
     void PickEntry(size_t index);
 

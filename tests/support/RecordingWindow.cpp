@@ -1,5 +1,6 @@
 #include "RecordingWindow.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -36,10 +37,11 @@ RecordingWindow::~RecordingWindow()
     WaitForSingleObject(thread_.get(), INFINITE);
 }
 
-std::vector<KeyMessage> RecordingWindow::Messages() const
+std::vector<KeyMessage> RecordingWindow::Messages(size_t first) const
 {
     AcquireSRWLockShared(&lock_);
-    std::vector<KeyMessage> copy = messages_;
+    std::vector<KeyMessage> copy(messages_.begin() + static_cast<ptrdiff_t>(std::min(first, messages_.size())),
+                                 messages_.end());
     ReleaseSRWLockShared(&lock_);
     return copy;
 }

@@ -28,7 +28,8 @@ public:
     RecordingWindow& operator=(const RecordingWindow&) = delete;
 
     HWND Handle() const { return window_; }
-    std::vector<KeyMessage> Messages() const;
+    // The messages received so far, from the `first`-th on.
+    std::vector<KeyMessage> Messages(size_t first = 0) const;
     // Returns once the window's thread has handled everything sent or posted so far.
     void Flush() const;
     // Waits until the window is closed (by the user, or by WM_CLOSE from outside);

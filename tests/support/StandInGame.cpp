@@ -29,9 +29,8 @@ public:
 
     bool WriteNew(const keyloom::testing::RecordingWindow& window)
     {
-        const auto messages = window.Messages();
-        for (; written_ < messages.size(); ++written_) {
-            const auto& m = messages[written_];
+        for (const auto& m : window.Messages(written_)) {
+            ++written_;
             std::fprintf(out_, "%u %llu %lld %lld\n", m.message, static_cast<unsigned long long>(m.wParam),
                          static_cast<long long>(m.lParam), static_cast<long long>(m.atMicroseconds));
         }

@@ -1,0 +1,211 @@
+// Drives a running Keyloom.exe for the benchmarks and the soak test: starts it and
+// times it, sets up and toggles its key cycle with real input only, and counts the
+// objects its process holds.
+// usage:
+//   keyloom_driver start-time PROGRAM COUNT
+//       starts PROGRAM COUNT times, one after the other, and prints for each start
+//       "start_ms <n>": from CreateProcess until its main window is visible.
+//   keyloom_driver setup SEQUENCE CLICK_MS SKIP_MS
+//       in the running Keyloom: types the sequence and the two waits into their
+//       fields, clicks "обновить" and picks the first listed window.
+//   keyloom_driver press-hotkey
+//       presses F1, Keyloom's global hotkey.
+//   keyloom_driver objects
+//       prints "user <n> gdi <n> windows <n> handles <n>" for the running Keyloom's
+//       process; "n/a" for a count the platform does not give.
+//   keyloom_driver close WINDOW_CLASS
+//       closes the first window of that class (WM_CLOSE), waits for its program to
+//       end and prints "exit_code <n>"; fails unless it ended with 0.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <utility>
+#include <string_view>
+
+#include "OtherProgramInput.h"
+#include "RealInput.h"
+#include "RunningProgram.h"
+#include "ScopedHandle.h"
+#include "TickAlarm.h"
+#include "Unit1.h"
+
+namespace {
+
+using namespace keyloom;
+using namespace keyloom::testing;
+
+constexpr DWORD kFocusTimeoutMs = 3000;
+constexpr DWORD kShowTimeoutMs = 10'000;
+constexpr DWORD kCloseTimeoutMs = 10'000;
+
+int StartTime(const wchar_t* program, int count)
+{
+    const desktop::PerformanceClock clock;  // the performance counter
+    for (int i = 0; i < count; ++i) {
+        const int64_t beforeUs = clock.NowMicroseconds();
+        RunningProgram keyloom(L"\"" + std::wstring(program) + L"\"", ui::TForm1::kClassName);
+        const HWND form = keyloom.Window();
+        if (!form || !PumpUntil(kShowTimeoutMs, [&] { return IsWindowVisible(form) != FALSE; })) {
+            std::fprintf(stderr, "start %d: Keyloom showed no window\n", i + 1);
+            return 1;
+        }
+        std::printf("start_ms %.1f\n", static_cast<double>(clock.NowMicroseconds() - beforeUs) / 1000.0);
+        std::fflush(stdout);
+        if (!keyloom.Close()) {
+            std::fprintf(stderr, "start %d: Keyloom did not end when closed\n", i + 1);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+HWND KeyloomForm()
+{
+    return FindWindowW(ui::TForm1::kClassName, nullptr);
+}
+
+int SetUp(const wchar_t* sequence, const wchar_t* click, const wchar_t* skip)
+{
+    const HWND form = KeyloomForm();
+    if (!form) {
+        std::fprintf(stderr, "no Keyloom window\n");
+        return 1;
+    }
+    // A freshly started process's first key can come late; a harmless one goes first.
+    PressKey(VK_SHIFT);
+    const struct {
+        ui::ControlId id;
+        const wchar_t* text;
+    } fields[] = {{ui::IdEdit1, sequence}, {ui::IdSpinEdit1, click}, {ui::IdSpinEdit2, skip}};
+    for (const auto& field : fields)
+        if (!ReplaceText(GetDlgItem(form, field.id), field.text)) {
+            std::fprintf(stderr, "could not type into control %d\n", field.id);
+            return 1;
+        }
+    const HWND list = GetDlgItem(form, ui::IdListBox1);
+    ClickWindow(GetDlgItem(form, ui::IdDaxsq));
+    if (!PumpUntil(kFocusTimeoutMs, [&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) > 0; }) ||
+        !PickListEntry(list, 0)) {
+        std::fprintf(stderr, "could not pick the game window in the list\n");
+        return 1;
+    }
+    return 0;
+}
+
+int PressHotkey()
+{
+    PressKey(VK_SHIFT);
+    PressKey(VK_F1);
+    return 0;
+}
+
+BOOL CALLBACK CountWindow(HWND, LPARAM count)
+{
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+BOOL CALLBACK CountWindowsOf(HWND window, LPARAM countsAddress)
+{
+    auto& [process, count] = *reinterpret_cast<std::pair<DWORD, int>*>(countsAddress);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == process) {
+        ++count;
+        EnumChildWindows(window, &CountWindow, reinterpret_cast<LPARAM>(&count));
+    }
+    return TRUE;
+}
+
+// Top-level windows of the process and all their descendants.
+int CountWindowsOfProcess(DWORD process)
+{
+    std::pair<DWORD, int> counts{process, 0};
+    EnumWindows(&CountWindowsOf, reinterpret_cast<LPARAM>(&counts));
+    return counts.second;
+}
+
+std::string CountOrUnknown(bool known, unsigned long count)
+{
+    return known ? std::to_string(count) : "n/a";
+}
+
+// Prints "user N gdi N windows N handles N" for the running Keyloom, "n/a" for a
+// count the platform does not give: Wine counts no USER and GDI objects
+// (GetGuiResources gives 0) nor its handles (GetProcessHandleCount gives 0), so the
+// windows the process owns stand in for them.
+int Objects()
+{
+    DWORD processId = 0;
+    const HWND form = KeyloomForm();
+    if (!form || !GetWindowThreadProcessId(form, &processId)) {
+        std::fprintf(stderr, "no Keyloom window\n");
+        return 1;
+    }
+    const desktop::ScopedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
+    if (!process) {
+        std::fprintf(stderr, "OpenProcess failed, error %lu\n", GetLastError());
+        return 1;
+    }
+    const DWORD user = GetGuiResources(process.get(), GR_USEROBJECTS);
+    const DWORD gdi = GetGuiResources(process.get(), GR_GDIOBJECTS);
+    DWORD handles = 0;
+    const bool handlesCounted = GetProcessHandleCount(process.get(), &handles) && handles != 0;
+    std::printf("user %s gdi %s windows %d handles %s\n", CountOrUnknown(user != 0, user).c_str(),
+                CountOrUnknown(gdi != 0, gdi).c_str(), CountWindowsOfProcess(processId),
+                CountOrUnknown(handlesCounted, handles).c_str());
+    return 0;
+}
+
+// Closes the first window of class `windowClass` as the user would (WM_CLOSE) and
+// waits for its program to end; succeeds when it ended by itself with exit code 0.
+int Close(const wchar_t* windowClass)
+{
+    const HWND window = FindWindowW(windowClass, nullptr);
+    DWORD processId = 0;
+    if (!window || !GetWindowThreadProcessId(window, &processId)) {
+        std::fprintf(stderr, "no window of class %ls\n", windowClass);
+        return 1;
+    }
+    const desktop::ScopedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process || !PostMessageW(window, WM_CLOSE, 0, 0)) {
+        std::fprintf(stderr, "could not close the window, error %lu\n", GetLastError());
+        return 1;
+    }
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process.get(), kCloseTimeoutMs) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &code)) {
+        std::fprintf(stderr, "the program did not end within %lu ms of WM_CLOSE\n", kCloseTimeoutMs);
+        return 1;
+    }
+    std::printf("exit_code %lu\n", code);
+    return code == 0 ? 0 : 1;
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: keyloom_driver start-time PROGRAM COUNT | setup SEQUENCE CLICK_MS SKIP_MS | "
+                 "press-hotkey | objects | close WINDOW_CLASS\n");
+    return 2;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const std::wstring_view command = argc > 1 ? argv[1] : L"";
+    if (command == L"start-time" && argc == 4)
+        return StartTime(argv[2], static_cast<int>(std::wcstol(argv[3], nullptr, 10)));
+    if (command == L"setup" && argc == 5)
+        return SetUp(argv[2], argv[3], argv[4]);
+    if (command == L"press-hotkey" && argc == 2)
+        return PressHotkey();
+    if (command == L"objects" && argc == 2)
+        return Objects();
+    if (command == L"close" && argc == 3)
+        return Close(argv[2]);
+    return Usage();
+}

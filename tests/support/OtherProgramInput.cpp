@@ -1,0 +1,72 @@
+#include "OtherProgramInput.h"
+
+#include "RealInput.h"
+
+namespace keyloom::testing {
+
+namespace {
+
+constexpr DWORD kSettleTimeoutMs = 3000;
+// Inside the field, clear of a spin edit's arrows.
+constexpr POINT kIntoField = {8, 8};
+
+}  // namespace
+
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+bool ClickToFocus(HWND window, POINT offset)
+{
+    ClickWindow(window, offset);
+    return PumpUntil(kSettleTimeoutMs, [&] { return FocusOf(window) == window; });
+}
+
+std::wstring TextOf(HWND control)
+{
+    std::wstring text(static_cast<size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(
+        SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+std::vector<std::wstring> ListEntries(HWND list)
+{
+    std::vector<std::wstring> entries(static_cast<size_t>(SendMessageW(list, LB_GETCOUNT, 0, 0)));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].resize(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1);
+        entries[i].resize(
+            static_cast<size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(entries[i].data()))));
+    }
+    return entries;
+}
+
+bool ClearAndType(HWND field, std::wstring_view text)
+{
+    if (!ClickToFocus(field, kIntoField))
+        return false;
+    PressKey(VK_END);
+    for (size_t i = TextOf(field).size(); i > 0; --i)
+        PressKey(VK_BACK);
+    TypeText(text);
+    return true;
+}
+
+bool ReplaceText(HWND field, std::wstring_view text)
+{
+    return ClearAndType(field, text) && PumpUntil(kSettleTimeoutMs, [&] { return TextOf(field) == text; });
+}
+
+bool PickListEntry(HWND list, size_t index)
+{
+    const auto itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    POINT item = {10, static_cast<int>(index) * itemHeight + itemHeight / 2};
+    ClientToScreen(list, &item);
+    ClickAt(item);
+    return PumpUntil(kSettleTimeoutMs, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == LRESULT(index); });
+}
+
+}  // namespace keyloom::testing

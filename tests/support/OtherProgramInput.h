@@ -1,0 +1,33 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keyloom::testing {
+
+// Reading and typing into controls with real input only (see RealInput.h), made
+// for another program's windows and good for the test's own. Each wait gives up
+// after a few seconds.
+
+// The window that has the keyboard focus on `window`'s thread.
+HWND FocusOf(HWND window);
+// A click, then a wait until the keyboard focus has really moved: input sent
+// sooner can still land in the window that had it.
+bool ClickToFocus(HWND window, POINT offset = {-1, -1});
+// Another program's control answers WM_GETTEXT; GetWindowText would give only the
+// text it was created with.
+std::wstring TextOf(HWND control);
+std::vector<std::wstring> ListEntries(HWND list);
+
+// Clicks into `field`, deletes its text with Backspace and types `text`; false when
+// the field did not take the focus.
+bool ClearAndType(HWND field, std::wstring_view text);
+// ClearAndType, then a wait until the field holds `text`.
+bool ReplaceText(HWND field, std::wstring_view text);
+// Clicks the list's entry `index` and waits until it is selected.
+bool PickListEntry(HWND list, size_t index);
+
+}  // namespace keyloom::testing
