@@ -3,11 +3,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <ostream>
 #include <string>
 
 #include "HotkeyProbe.h"
+#include "OtherProgramInput.h"
 #include "RealInput.h"
 #include "RecordingWindow.h"
+#include "TrayIcon.h"
 #include "Unit1.h"
 
 namespace keyloom::testing {
@@ -60,11 +63,7 @@ protected:
     // Clicks into a field and replaces its text by typing.
     void TypeInto(HWND field, std::wstring_view text)
     {
-        ClickWindow(field, {8, 8});
-        PressKey(VK_END);
-        for (size_t i = Text(field).size(); i > 0; --i)
-            PressKey(VK_BACK);
-        TypeText(text);
+        EXPECT_TRUE(ClearAndType(field, text)) << "control " << GetDlgCtrlID(field) << " did not take the focus";
     }
 
     // Moves the focus away with a click on the key sequence field.
@@ -229,6 +228,60 @@ TEST_F(MainWindowInput, ADoubleClickOnTheTrayIconBringsTheWindowBackAndTheIconSt
     ClickAt(TrayIconSlot(), true);
     EXPECT_TRUE(IsWindowVisible(form.Handle())) << "a double click while shown changes nothing";
 }
+
+// A request about the form's icon, naming it and changing nothing else: the shell
+// grants it only for an icon it holds.
+bool NotifyShellAboutIcon(DWORD request, HWND owner)
+{
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = owner;
+    data.uID = ui::TrayIcon::kId;
+    return Shell_NotifyIconW(request, &data) != FALSE;
+}
+
+bool ShellHoldsIcon(HWND owner)
+{
+    return NotifyShellAboutIcon(NIM_MODIFY, owner);
+}
+
+// The shell broadcasts "TaskbarCreated" when its taskbar is created again (it has
+// then lost every icon), and also at times when it kept them.
+struct TaskbarCreatedCase {
+    const char* name;
+    bool shellLostTheIcons;
+};
+
+class TaskbarCreatedAgain : public MainWindowInput, public ::testing::WithParamInterface<TaskbarCreatedCase> {};
+
+void PrintTo(const TaskbarCreatedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+TEST_P(TaskbarCreatedAgain, TheHiddenWindowsIconIsThereAndBringsTheWindowBack)
+{
+    ClickWindow(Control(ui::IdButton2));
+    ASSERT_FALSE(IsWindowVisible(form.Handle()));
+    ASSERT_TRUE(ShellHoldsIcon(form.Handle()));
+    if (GetParam().shellLostTheIcons) {
+        ASSERT_TRUE(NotifyShellAboutIcon(NIM_DELETE, form.Handle()));
+    }
+
+    // As the shell sends it: to every top-level window, waiting for none.
+    ASSERT_TRUE(SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0));
+    EXPECT_TRUE(PumpUntil(2000, [&] { return ShellHoldsIcon(form.Handle()); })) << "the icon is not back";
+    EXPECT_TRUE(form.Tray1()->Visible()) << "the icon is no longer the form's to remove at exit";
+
+    ClickAt(TrayIconSlot(), true);
+    EXPECT_TRUE(PumpUntil(2000, [&] { return IsWindowVisible(form.Handle()) != FALSE; }))
+        << "a double click on the icon does not bring the window back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, TaskbarCreatedAgain,
+                         ::testing::Values(TaskbarCreatedCase{"LostTheIcons", true},
+                                           TaskbarCreatedCase{"KeptTheIcons", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace keyloom::testing
