@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,8 +90,8 @@ protected:
     void SetUpCycle(std::wstring_view sequence, DWORD hangMs = 0, int clickMs = kClickMs)
     {
         ASSERT_NO_FATAL_FAILURE(StartKeyloomBesideGames(1, hangMs));
-        ASSERT_NO_FATAL_FAILURE(ReplaceText(ui::IdEdit1, sequence));
-        ASSERT_NO_FATAL_FAILURE(ReplaceText(ui::IdSpinEdit1, std::to_wstring(clickMs)));
+        ASSERT_NO_FATAL_FAILURE(SetField(ui::IdEdit1, sequence));
+        ASSERT_NO_FATAL_FAILURE(SetField(ui::IdSpinEdit1, std::to_wstring(clickMs)));
         ASSERT_NO_FATAL_FAILURE(PickGame(*games_.back()));
     }
 
@@ -233,13 +234,15 @@ TEST_F(Faults, PastedLongSequenceIsWalkedInOrder)
 
 // Junk typed into the click wait while the cycle runs: the letters are refused, what
 // is left ("-+") is no number and reads as the least wait, 10 ms; keys come faster.
-TEST_F(Faults, JunkInTheClickWaitReadsAsTheLeastWait)
+// F1 stops and starts the cycle while the junk is still in the field being typed.
+TEST_F(Faults, JunkInTheClickWaitReadsAsTheLeastWaitAndF1StillToggles)
 {
     ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1"));
     StartAndAwait(3);
-    ASSERT_NO_FATAL_FAILURE(ClearAndType(Control(ui::IdSpinEdit1), L"a-b+c"));
-    ASSERT_TRUE(PumpUntil(2000, [&] { return TextOf(Control(ui::IdSpinEdit1)) == L"-+"; }))
-        << "the field holds " << ::testing::PrintToString(TextOf(Control(ui::IdSpinEdit1)));
+    const HWND field = Control(ui::IdSpinEdit1);
+    ASSERT_TRUE(ClearAndType(field, L"a-b+c"));
+    ASSERT_TRUE(PumpUntil(2000, [&] { return TextOf(field) == L"-+"; }))
+        << "the field holds " << ::testing::PrintToString(TextOf(field));
     const int64_t junkUs = Now();
     PumpMessages(600);
     StopAndExpectQuiet();
@@ -251,7 +254,31 @@ TEST_F(Faults, JunkInTheClickWaitReadsAsTheLeastWait)
         gaps.push_back(times[i] - times[i - 1]);
     std::ranges::nth_element(gaps, gaps.begin() + gaps.size() / 2);
     EXPECT_LT(gaps[gaps.size() / 2], 30'000) << "median wait between keys, us (10 ms expected, 50 ms before)";
+
+    ExpectF1StartsAndStops();
+    EXPECT_EQ(FocusOf(field), field) << "the junk was to be still in the field being typed";
+    EXPECT_EQ(TextOf(field), L"-+");
     ExpectKeyloomAliveWithoutErrorBox();
+}
+
+// A character the ANSI code page lacks is pressed as the code page's replacement
+// byte: '?' (0x3F), the default character of every Windows ANSI code page, as the
+// field's ANSI text gives it. The keys around it are pressed as typed.
+TEST_F(Faults, CharacterOutsideTheCodePageIsPressedAsTheReplacementByte)
+{
+    CPINFO codePage{};
+    ASSERT_TRUE(GetCPInfo(CP_ACP, &codePage));
+    ASSERT_EQ(codePage.MaxCharSize, 1u) << "a single-byte ANSI code page lacks CJK characters";
+    ASSERT_EQ(codePage.DefaultChar[0], '?');
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1\u4E2D2"));
+    const int64_t startUs = StartAndAwait(3);
+    StopAndExpectQuiet();
+
+    const std::vector<DeliveredKey> keys = KeyloomKeys(Game().Records(), startUs, INT64_MAX);
+    ASSERT_GE(keys.size(), 3u);
+    const WPARAM expected[] = {'1', '?', '2'};
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(keys[i].code, expected[i]) << "key " << i;
 }
 
 // Something the user does before pressing F1; F1 then still toggles the cycle.
@@ -268,7 +295,7 @@ public:
         // A drop-down combo box's one child is its edit field.
         const HWND field = GetWindow(test.Control(ui::IdComboBox1), GW_CHILD);
         ASSERT_NE(field, nullptr);
-        ASSERT_NO_FATAL_FAILURE(test.ReplaceText(field, L""));
+        ASSERT_NO_FATAL_FAILURE(test.SetField(field, L""));
     }
 
     // A second copy started: it shows its window without an error box, holds no F1,
@@ -285,13 +312,13 @@ public:
     // An empty sequence: F1 starts a cycle that sends nothing, and F1 stops it.
     static void RunAnEmptySequence(FaultsThenF1& test)
     {
-        ASSERT_NO_FATAL_FAILURE(test.ReplaceText(ui::IdEdit1, L""));
+        ASSERT_NO_FATAL_FAILURE(test.SetField(ui::IdEdit1, L""));
         PressKey(VK_F1);
         PumpMessages(400);
         PressKey(VK_F1);
         PumpMessages(kQuietAfterStopMs);
         EXPECT_TRUE(KeyDownTimes(test.Game().Records(), 0, INT64_MAX).empty()) << "an empty sequence sent keys";
-        ASSERT_NO_FATAL_FAILURE(test.ReplaceText(ui::IdEdit1, L"1"));
+        ASSERT_NO_FATAL_FAILURE(test.SetField(ui::IdEdit1, L"1"));
     }
 
     std::unique_ptr<RunningProgram> second_;
