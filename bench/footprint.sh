@@ -23,7 +23,8 @@ out=$build/bench
 mkdir -p "$out"
 keyloom_exe=$build/app/Keyloom.exe
 
-probe() { scripts/wine-run "$prefix" "$build/tests/support/keyloom_driver.exe" "$@"; }
+# Windows programs end their lines with CR LF.
+probe() { scripts/wine-run "$prefix" "$build/tests/support/keyloom_driver.exe" "$@" | tr -d '\r'; }
 
 # User + system CPU time of a process in clock ticks.
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset, runs every test and ends with
 # one summary line: "Total: N passed, N failed, N skipped".
+# KEYLOOM_SKIP_SOAK=1 skips the soak test (about 17 minutes); CI runs it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -29,23 +30,27 @@ run_preset() {
   echo "== $configure: tests ($test)"
   log=$(ctest --preset "$test" 2>&1)
   echo "$log" | grep -vE '^\s*(Start|Test project|$)'
-  local total failures
+  local total failures skips
   total=$(echo "$log" | sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p')
   failures=$(echo "$log" | sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p')
+  skips=$(echo "$log" | grep -c '(Skipped)$')
   if [[ -z $total ]]; then
     failed=$((failed + 1))
     return
   fi
-  passed=$((passed + total - failures))
+  passed=$((passed + total - failures - skips))
   failed=$((failed + failures))
+  skipped=$((skipped + skips))
 }
 
 mkdir -p build
 run_preset native native
-run_preset win64 win64
 if host_runs_32bit; then
+  # The soak runs once, against the shipped 32-bit build.
+  KEYLOOM_SKIP_SOAK=1 run_preset win64 win64
   run_preset win32 win32
 else
+  run_preset win64 win64
   run_preset win32 win32-no-wine
   not_run=$(cd build/win32 2>/dev/null && count_tests -L wine)
   skipped=$((skipped + ${not_run:-0}))
