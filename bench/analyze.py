@@ -40,7 +40,7 @@ def main():
     cpu_ms = int(driver["cpu_ms"])
     arrivals = []
     for line in open(args.keys):
-        message, wparam, _lparam, at_us = (int(field) for field in line.split())
+        message, wparam, _lparam, at_us, _posted_ms = (int(field) for field in line.split())
         if message == WM_KEYDOWN:
             arrivals.append(((at_us - start_us) / 1000.0, wparam))
 

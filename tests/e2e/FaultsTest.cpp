@@ -145,33 +145,60 @@ protected:
 // Keyloom waits 250 ms for each key-down and then posts the key-up, so a hung game
 // costs it that wait per key; it stays responsive in between and meanwhile.
 constexpr DWORD kLongHangMs = 3000;
-// The stop is pressed this long before the game recovers: the press is handled
-// within 300 ms plus the key send already under way (250 ms).
-constexpr int64_t kStopBeforeRecoveryUs = 550'000;
 // Keys queued while the game hung reach it in one burst as it recovers.
 constexpr int64_t kRecoveryBurstUs = 150'000;
+// Within this time of F1 Keyloom has pressed its last key: the press waits at most
+// for the key send under way (250 ms), and the next tick is armed only once a tick
+// has ended, so the press is handled first.
+constexpr LONG kStopWithinMs = 300;
 
-TEST_F(Faults, HungGameLeavesKeyloomResponsiveStoppableAndNoKeyHeld)
+// When the last of Keyloom's key-ups was posted to the game, as a tick count. While
+// the game hangs every key-up is posted: each key-down send times out first.
+DWORD LastKeyUpPostedAt(const std::vector<KeyMessage>& records)
 {
+    DWORD last = 0;
+    for (const KeyMessage& m : records)
+        if (m.message == WM_KEYUP && m.lParam == 0)
+            last = m.postedAtMilliseconds;
+    return last;
+}
+
+// F1 is pressed this many ms before the hung game recovers. Each tick takes a
+// key send's wait plus the click wait (about 300 ms), so these three presses fall
+// at different points of a tick, one of them while a send is under way.
+class HungGame : public Faults, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HungGame, LeavesKeyloomResponsiveStoppableWithin300msAndNoKeyHeld)
+{
+    const int64_t stopBeforeRecoveryUs = int64_t{GetParam()} * 1000;
     ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", kLongHangMs));
     StartAndAwait(1);
     // The game records the key-down before it hangs in it.
     const int64_t recoveryUs = KeyDownTimes(Game().Records(), 0, INT64_MAX).front() + kLongHangMs * 1000;
-    while (Now() < recoveryUs - kStopBeforeRecoveryUs) {
+    while (Now() < recoveryUs - stopBeforeRecoveryUs) {
         EXPECT_TRUE(Answers(Form(), 1000)) << "Keyloom did not answer within 1 s while the game hung";
         PumpMessages(100);
     }
+    const DWORD pressMs = GetTickCount();
     PressKey(VK_F1);
     PumpUntil(kLongHangMs, [&] { return Now() > recoveryUs + 2 * kRecoveryBurstUs + kQuietAfterStopMs * 1000; });
     ASSERT_TRUE(Game().Close());
 
     const std::vector<KeyMessage> records = Game().Records();
+    const auto lastKeyAfterPressMs = static_cast<LONG>(LastKeyUpPostedAt(records) - pressMs);
+    // A key every click wait plus a timed-out send: the cycle ran until F1 ...
+    EXPECT_GE(lastKeyAfterPressMs, -kStopWithinMs) << "Keyloom pressed its last key this many ms after F1";
+    // ... and stopped soon after.
+    EXPECT_LE(lastKeyAfterPressMs, kStopWithinMs) << "Keyloom pressed its last key this many ms after F1";
     const std::vector<int64_t> late = KeyDownTimes(records, recoveryUs + kRecoveryBurstUs, INT64_MAX);
     EXPECT_TRUE(late.empty()) << "a key was sent " << (late.empty() ? 0 : late.front() - recoveryUs)
-                              << " us after the game recovered, though F1 was pressed 550 ms before";
+                              << " us after the game recovered, though F1 was pressed before";
     ExpectNoKeyLeftHeld(records);
     ExpectKeyloomAliveWithoutErrorBox();
+    RecordProperty("last_key_after_f1_ms", static_cast<int>(lastKeyAfterPressMs));
 }
+
+INSTANTIATE_TEST_SUITE_P(F1BeforeRecoveryMs, HungGame, ::testing::Values(1000, 1100, 1200));
 
 // A game slow once (400 ms in one key-down) gets its keys again once it answers.
 TEST_F(Faults, GameSlowOnceGetsKeysAgainAndNoKeyHeld)

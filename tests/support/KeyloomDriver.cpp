@@ -6,8 +6,8 @@
 //       starts PROGRAM COUNT times, one after the other, and prints for each start
 //       "start_ms <n>": from CreateProcess until its main window is visible.
 //   keyloom_driver setup SEQUENCE CLICK_MS SKIP_MS
-//       in the running Keyloom: types the sequence and the two waits into their
-//       fields, clicks "обновить" and picks the first listed window.
+//       in the running (or starting) Keyloom: types the sequence and the two waits
+//       into their fields, clicks "обновить" and picks the first listed window.
 //   keyloom_driver press-hotkey
 //       presses F1, Keyloom's global hotkey.
 //   keyloom_driver objects
@@ -62,9 +62,15 @@ int StartTime(const wchar_t* program, int count)
     return 0;
 }
 
+// Keyloom's main window once it is shown; it may still be starting.
 HWND KeyloomForm()
 {
-    return FindWindowW(ui::TForm1::kClassName, nullptr);
+    HWND form = nullptr;
+    PumpUntil(kShowTimeoutMs, [&] {
+        form = FindWindowW(ui::TForm1::kClassName, nullptr);
+        return form && IsWindowVisible(form);
+    });
+    return form;
 }
 
 int SetUp(const wchar_t* sequence, const wchar_t* click, const wchar_t* skip)

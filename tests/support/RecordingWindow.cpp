@@ -59,8 +59,9 @@ bool RecordingWindow::WaitUntilClosed(DWORD milliseconds) const
 void RecordingWindow::Record(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int64_t at = Now();
+    const auto posted = static_cast<DWORD>(GetMessageTime());
     AcquireSRWLockExclusive(&lock_);
-    messages_.push_back({message, wParam, lParam, at});
+    messages_.push_back({message, wParam, lParam, at, posted});
     ReleaseSRWLockExclusive(&lock_);
 }
 

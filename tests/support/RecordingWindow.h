@@ -15,6 +15,9 @@ struct KeyMessage {
     WPARAM wParam;
     LPARAM lParam;
     int64_t atMicroseconds;  // performance counter, as PerformanceClock reads it
+    // GetMessageTime: for a posted message the tick count when it was posted; a
+    // sent one keeps the time of the message retrieved before it.
+    DWORD postedAtMilliseconds;
 };
 
 // A top-level window on a thread of its own that records every keyboard message

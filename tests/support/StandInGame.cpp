@@ -2,7 +2,8 @@
 // usage: stand_in_game RECORD_FILE [TITLE [--hang-ms N]]
 // Shows a window titled TITLE ("World of Warcraft" by default) and writes every
 // keyboard message it gets to RECORD_FILE, one per line:
-// message wParam lParam arrival-time-in-microseconds (performance counter).
+// message wParam lParam arrival-time-in-microseconds (performance counter)
+// message-time-in-milliseconds (GetMessageTime: when a posted message was posted).
 // Lines are written while the window is open, a little after each message arrives,
 // so that another program can follow them; the file is complete once the program
 // has ended. With --hang-ms the window stops answering for N ms inside its first
@@ -31,8 +32,9 @@ public:
     {
         for (const auto& m : window.Messages(written_)) {
             ++written_;
-            std::fprintf(out_, "%u %llu %lld %lld\n", m.message, static_cast<unsigned long long>(m.wParam),
-                         static_cast<long long>(m.lParam), static_cast<long long>(m.atMicroseconds));
+            std::fprintf(out_, "%u %llu %lld %lld %lu\n", m.message, static_cast<unsigned long long>(m.wParam),
+                         static_cast<long long>(m.lParam), static_cast<long long>(m.atMicroseconds),
+                         static_cast<unsigned long>(m.postedAtMilliseconds));
         }
         return std::fflush(out_) == 0;
     }
