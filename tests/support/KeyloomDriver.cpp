@@ -22,8 +22,8 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "OtherProgramInput.h"
 #include "RealInput.h"
