@@ -116,6 +116,10 @@ TForm1::~TForm1()
 {
     if (window_)
         DestroyWindow(window_);
+    // The class refers to the icons destroyed below. Silent by design: it fails only
+    // while another form's window of the class is open, and goes with the program.
+    if (instance_)
+        UnregisterClassW(kClassName, instance_);
     if (font_)
         DeleteObject(font_);
     for (HICON icon : {icon_, smallIcon_})

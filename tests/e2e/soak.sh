@@ -32,7 +32,6 @@ driver() { run "$build/tests/support/keyloom_driver.exe" "$@" | tr -d '\r'; }
 # Keyloom's key-downs in the game's record (WM_KEYDOWN is 256; Keyloom sends lParam 0).
 keys_sent() { awk '$1 == 256 && $3 == 0 { n++ } END { print n + 0 }' "$keys" 2>/dev/null || echo 0; }
 private_kib() { awk '$1 == "Private_Dirty:" { print $2 }' "/proc/$1/smaps_rollup"; }
-objects() { driver objects; }
 fail() { echo "soak: FAILED: $*"; exit 1; }
 
 # Waits until the game got COUNT keys, at most SECONDS.
@@ -60,12 +59,12 @@ driver press-hotkey
 started=$(date +%s)
 
 await_keys "$first_ticks" 60
-first_objects=$(objects)
+first_objects=$(driver objects)
 first_private=$(private_kib "$pid")
 echo "after $(keys_sent) ticks: $first_objects; private dirty $first_private KiB"
 
 await_keys "$ticks" $((ticks * click_ms * 3 / 2000 + 120))
-last_objects=$(objects)
+last_objects=$(driver objects)
 last_private=$(private_kib "$pid")
 elapsed=$(($(date +%s) - started))
 echo "after $(keys_sent) ticks ($elapsed s): $last_objects; private dirty $last_private KiB"

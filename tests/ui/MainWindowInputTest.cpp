@@ -18,13 +18,6 @@ namespace {
 
 using ui::TForm1;
 
-std::wstring Text(HWND window)
-{
-    wchar_t text[512] = {};
-    GetWindowTextW(window, text, 512);
-    return text;
-}
-
 BOOL CALLBACK MatchVisibleDialog(HWND window, LPARAM result)
 {
     wchar_t name[16] = {};
@@ -88,10 +81,10 @@ TEST_P(SpinEditTyping, ReadsTheWholeNumberAndKeepsTheRangeOnceLeft)
     const SpinTyping& c = GetParam();
     const HWND field = Control(ui::IdSpinEdit1);
     TypeInto(field, c.typed);
-    EXPECT_EQ(Text(field), c.shown);
+    EXPECT_EQ(TextOf(field), c.shown);
     EXPECT_EQ(form.ClickIntervalValue(), c.valueRead);
     ClickElsewhere();
-    EXPECT_EQ(Text(field), c.afterLeaving);
+    EXPECT_EQ(TextOf(field), c.afterLeaving);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,9 +102,9 @@ TEST_F(MainWindowInput, ArrowKeysStepByOneWithinTheRange)
     const HWND field = Control(ui::IdSpinEdit2);
     TypeInto(field, L"19999");
     PressKey(VK_UP);
-    EXPECT_EQ(Text(field), L"20000");
+    EXPECT_EQ(TextOf(field), L"20000");
     PressKey(VK_UP);
-    EXPECT_EQ(Text(field), L"20000");
+    EXPECT_EQ(TextOf(field), L"20000");
     PressKey(VK_DOWN);
     EXPECT_EQ(form.SkipIntervalValue(), 19999);
 }
@@ -162,8 +155,8 @@ struct SeenMessageBox {
         if (!box)
             return;
         KillTimer(nullptr, timer);
-        current->caption = Text(box);
-        current->text = Text(GetDlgItem(box, 0xFFFF));  // the message box's text control
+        current->caption = TextOf(box);
+        current->text = TextOf(GetDlgItem(box, 0xFFFF));  // the message box's text control
         INPUT enter[2] = {};
         enter[0].type = enter[1].type = INPUT_KEYBOARD;
         enter[0].ki.wVk = enter[1].ki.wVk = VK_RETURN;
@@ -222,7 +215,7 @@ TEST_F(MainWindowInput, ADoubleClickOnTheTrayIconBringsTheWindowBackAndTheIconSt
     RECT after;
     GetWindowRect(form.Handle(), &after);
     EXPECT_TRUE(EqualRect(&before, &after)) << "back at the same place";
-    EXPECT_EQ(Text(Control(ui::IdEdit1)), L"12 3") << "with the same contents";
+    EXPECT_EQ(TextOf(Control(ui::IdEdit1)), L"12 3") << "with the same contents";
     EXPECT_TRUE(form.Tray1()->Visible()) << "the icon stays after restoring";
 
     ClickAt(TrayIconSlot(), true);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Dpi.h"
+#include "OtherProgramInput.h"
 #include "Unit1.h"
 
 namespace keyloom::testing {
@@ -14,13 +15,6 @@ namespace {
 
 using ui::ControlId;
 using ui::TForm1;
-
-std::wstring Text(HWND window)
-{
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    return text;
-}
 
 std::wstring ClassOf(HWND window)
 {
@@ -144,7 +138,7 @@ TEST_F(MainWindow, EveryControlStandsWhereTheLayoutPutsIt)
         const HWND control = form.Control(e.id);
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(ClassOf(control), e.className);
-        EXPECT_EQ(Text(control), e.text);
+        EXPECT_EQ(TextOf(control), e.text);
         const HWND parent = e.parent ? form.Control(e.parent) : form.Handle();
         EXPECT_EQ(GetParent(control), parent);
         EXPECT_EQ((GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP) != 0, e.tabStop);
@@ -194,7 +188,7 @@ TEST_F(MainWindow, IsASmallAlwaysOnTopToolWindow)
 {
     const HWND window = form.Handle();
     EXPECT_EQ(ClassOf(window), L"TForm1");
-    EXPECT_EQ(Text(window), L"Keyloom");
+    EXPECT_EQ(TextOf(window), L"Keyloom");
     const UINT dpi = DisplayDpi();
     RECT client;
     GetClientRect(window, &client);
