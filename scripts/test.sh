@@ -1,36 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every preset, runs every test and ends with
-# one summary line: "Total: N passed, N failed, N skipped".
-# KEYLOOM_SKIP_SOAK=1 skips the soak test (about 17 minutes); CI runs it.
+# Installs what is missing, builds every preset, runs every test but the soak and
+# ends with one summary line: "Total: N passed, N failed, N skipped; not run: ...".
+# Each GoogleTest case is a test of its own. The soak (about 17 minutes) runs with
+# scripts/soak.sh; .ci/run runs it after this.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
 source scripts/wine-lib.sh
 
 passed=0 failed=0 skipped=0
+not_run=("the soak (bash scripts/soak.sh)")
 prefixes=()
 trap 'for p in "${prefixes[@]}"; do wine_stop "$p"; done' EXIT
 
-count_tests() {  # ctest arguments -> number of tests they select
-  ctest "$@" -N 2>/dev/null | sed -n 's/^Total Tests: //p'
+# usage: build_preset PRESET [CMAKE_ARGS...]; false when it does not build
+build_preset() {
+  local preset=$1
+  shift
+  echo "== $preset: build"
+  if cmake --preset "$preset" "$@" >"build/$preset.configure.log" 2>&1 &&
+     cmake --build --preset "$preset" >"build/$preset.build.log" 2>&1; then
+    prefixes+=("$PWD/build/$preset/wineprefix")
+    return 0
+  fi
+  tail -n 30 "build/$preset.configure.log" "build/$preset.build.log" 2>/dev/null
+  echo "== $preset: build FAILED"
+  failed=$((failed + 1))
+  return 1
 }
 
-# usage: run_preset CONFIGURE_PRESET TEST_PRESET
-run_preset() {
-  local configure=$1 test=$2 log
-  echo "== $configure: build"
-  if ! cmake --preset "$configure" >"build/$configure.configure.log" 2>&1 ||
-     ! cmake --build --preset "$configure" >"build/$configure.build.log" 2>&1; then
-    tail -n 30 "build/$configure.configure.log" "build/$configure.build.log" 2>/dev/null
-    echo "== $configure: build FAILED"
-    failed=$((failed + 1))
-    return
-  fi
-  prefixes+=("$PWD/build/$configure/wineprefix")
-  echo "== $configure: tests ($test)"
-  log=$(ctest --preset "$test" 2>&1)
+# usage: test_preset PRESET; adds the outcome of its tests to the counts
+test_preset() {
+  local preset=$1 log total failures skips
+  echo "== $preset: tests"
+  log=$(ctest --preset "$preset" --label-exclude soak 2>&1)
   echo "$log" | grep -vE '^\s*(Start|Test project|$)'
-  local total failures skips
   total=$(echo "$log" | sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p')
   failures=$(echo "$log" | sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p')
   skips=$(echo "$log" | grep -c '(Skipped)$')
@@ -44,18 +48,32 @@ run_preset() {
 }
 
 mkdir -p build
-run_preset native native
-if host_runs_32bit; then
-  # The soak runs once, against the shipped 32-bit build.
-  KEYLOOM_SKIP_SOAK=1 run_preset win64 win64
-  run_preset win32 win32
+mode=$(i386_mode)
+build_preset native && test_preset native
+# The Wine suite runs from the 32-bit build only where this host runs 32-bit code
+# itself; elsewhere the 64-bit build runs it, and the tests of the shipped program
+# (those that start Keyloom.exe) run against the 32-bit build's programs, under
+# emulation where the host has it.
+win32_ok=false
+if [[ $mode == native ]]; then
+  build_preset win32 -DKEYLOOM_WINE_TESTS=ON && win32_ok=true
 else
-  run_preset win64 win64
-  run_preset win32 win32-no-wine
-  not_run=$(cd build/win32 2>/dev/null && count_tests -L wine)
-  skipped=$((skipped + ${not_run:-0}))
-  echo "== win32: $not_run Wine tests not run: this host cannot execute 32-bit x86 code; the win64 build ran them"
+  build_preset win32 -DKEYLOOM_WINE_TESTS=OFF && win32_ok=true
 fi
+if build_preset win64; then
+  if [[ $mode == emulated ]] && $win32_ok; then
+    KEYLOOM_SHIPPED_BUILD=$(windows_path "$PWD/build/win32") test_preset win64
+  else
+    test_preset win64
+  fi
+fi
+$win32_ok && test_preset win32
+case $mode in
+  emulated) not_run+=("the win32 build's other Wine tests (32-bit code is emulated here; the win64 build ran them)") ;;
+  none) not_run+=("every test of the win32 build under Wine (this host cannot run 32-bit code; the win64 build ran them)") ;;
+esac
 
-echo "Total: $passed passed, $failed failed, $skipped skipped"
+summary="Total: $passed passed, $failed failed, $skipped skipped; not run: ${not_run[0]}"
+for what in "${not_run[@]:1}"; do summary+="; $what"; done
+echo "$summary"
 [[ $failed == 0 ]]

@@ -3,11 +3,22 @@
 export WINEDEBUG=${WINEDEBUG:--all}
 wine_dir=/usr/lib/wine
 
-# True when this host can execute 32-bit x86 code. Some virtual machines cannot:
-# their kernels refuse 32-bit ELF files, so 32-bit Wine cannot start there.
-host_runs_32bit() {
-  "$wine_dir/wine" --version >/dev/null 2>&1
+# How this host runs 32-bit x86 code: "native"; "emulated", under qemu's user-mode
+# emulation that scripts/setup.sh registers where the kernel refuses 32-bit ELF
+# files (some virtual machines do); or "none". Emulated 32-bit code runs with other
+# timing, so the soak, timing figures and the bulk of the Wine tests only run where
+# it is native.
+i386_mode() {
+  if ! "$wine_dir/wine" --version >/dev/null 2>&1; then
+    echo none
+  elif grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null; then
+    echo emulated
+  else
+    echo native
+  fi
 }
+
+host_runs_32bit() { [[ $(i386_mode) != none ]]; }
 
 # The Wine loader for a PE file: 32-bit Wine for PE32 (machine 0x14c), 64-bit for PE32+.
 wine_loader_for() {
@@ -33,15 +44,23 @@ prefix_for_dpi() {
   if [[ -z $dpi ]]; then echo "$prefix"; else echo "$prefix-${dpi}dpi"; fi
 }
 
-# Creates the prefix once, its display at DPI dots per inch when given; concurrent
-# callers wait for the first one.
+# A prefix made while this host could not run 32-bit code has no 32-bit side
+# (syswow64); 32-bit programs then fail to start in it.
+prefix_lacks_32bit_side() {
+  host_runs_32bit && [[ ! -f $1/drive_c/windows/syswow64/kernel32.dll ]]
+}
+
+# Creates the prefix once (again when it lacks a 32-bit side the host could now
+# run), its display at DPI dots per inch when given; concurrent callers wait for the
+# first one.
 wine_prepare_prefix() {
   local prefix=$1 dpi=${2:-}
   [[ -z $dpi || $dpi =~ ^[1-9][0-9]*$ ]] || { echo "wine-lib: dpi '$dpi' is no whole number" >&2; return 1; }
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
-    [[ -f $prefix/system.reg ]] && exit 0
+    if [[ -f $prefix/system.reg ]] && ! prefix_lacks_32bit_side "$prefix"; then exit 0; fi
+    rm -rf "$prefix"
     WINEARCH=win64 WINEDLLOVERRIDES="mscoree=;mshtml=" wine_in_prefix "$prefix" wineboot -i
     # Wine 8 reads the dpi from this value at each process start; it wins over the
     # machine-wide LogPixels under Hardware Profiles\Current\Software\Fonts.
@@ -98,12 +117,13 @@ wine_stop() {
 
 # Builds the Windows programs for running here and sets `build` (the build folder)
 # and `prefix` (its Wine prefix). The shipped program is 32-bit; hosts that cannot
-# run 32-bit code run the same sources built for 64-bit Windows. With no DISPLAY
-# set, it uses the prefix's virtual display and sets `headless=true`; the caller
-# ends it with wine_stop.
+# run 32-bit code natively run the same sources built for 64-bit Windows, so that
+# figures taken here are not those of an emulator. With no DISPLAY set, it uses the
+# prefix's virtual display and sets `headless=true`; the caller ends it with
+# wine_stop.
 build_for_wine() {
   local preset=win64
-  host_runs_32bit && preset=win32
+  [[ $(i386_mode) == native ]] && preset=win32
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" >/dev/null
   build=$PWD/build/$preset

@@ -8,9 +8,7 @@
 # process owns stand in for USER objects, and its memory is read from Linux: the
 # private dirty pages of the process that runs Keyloom.exe.
 # usage: soak.sh BUILD_DIR [TICKS]
-# With KEYLOOM_SKIP_SOAK=1 it exits at once with 77, which CTest reports as skipped.
 set -euo pipefail
-[[ ${KEYLOOM_SKIP_SOAK:-} == 1 ]] && { echo "soak: skipped (KEYLOOM_SKIP_SOAK=1)"; exit 77; }
 build=$(realpath "$1")
 ticks=${2:-100000}
 first_ticks=1000
