@@ -3,11 +3,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "ExceptionBarrier.h"
 #include "Unit1.h"
 
 namespace {
 
-constexpr wchar_t kTitle[] = L"Keyloom";
+using keyloom::desktop::kProgramTitle;
 
 bool InitializeCommonControls()
 {
@@ -31,14 +32,21 @@ int RunMessageLoop(HWND form)
     return got == 0 ? static_cast<int>(message.wParam) : 1;
 }
 
+int Run(HINSTANCE instance, int showCommand)
+{
+    keyloom::ui::TForm1 Form1;
+    if (!InitializeCommonControls() || !Form1.Create(instance, showCommand)) {
+        MessageBoxW(nullptr, L"Не удалось создать главное окно.", kProgramTitle, MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    return RunMessageLoop(Form1.Handle());
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
-    keyloom::ui::TForm1 Form1;
-    if (!InitializeCommonControls() || !Form1.Create(instance, showCommand)) {
-        MessageBoxW(nullptr, L"Не удалось создать главное окно.", kTitle, MB_OK | MB_ICONERROR);
-        return 1;
-    }
-    return RunMessageLoop(Form1.Handle());
+    // The window's own procedures catch what their handlers throw; this catches what
+    // setting the window up or taking it down throws.
+    return keyloom::desktop::Guarded(nullptr, 1, [&] { return Run(instance, showCommand); });
 }

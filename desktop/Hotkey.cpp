@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ExceptionBarrier.h"
+
 namespace keyloom::desktop {
 
 namespace {
@@ -87,11 +89,13 @@ void GlobalHotkey::StopReleaseWatch()
 
 // The timer's id is the object's address: it cannot clash with the small ids the
 // window's own timers use, and it leads back to the object.
-void CALLBACK GlobalHotkey::OnReleaseWatch(HWND, UINT, UINT_PTR timerId, DWORD)
+void CALLBACK GlobalHotkey::OnReleaseWatch(HWND window, UINT, UINT_PTR timerId, DWORD)
 {
     auto& hotkey = *reinterpret_cast<GlobalHotkey*>(timerId);
-    if (!IsKeyDown(hotkey.heldKey_))
-        hotkey.StopReleaseWatch();
+    Guarded(window, [&] {
+        if (!IsKeyDown(hotkey.heldKey_))
+            hotkey.StopReleaseWatch();
+    });
 }
 
 }  // namespace keyloom::desktop

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ExceptionBarrier.h"
 #include "WindowText.h"
 
 namespace keyloom::ui {
@@ -154,9 +155,10 @@ LRESULT SpinEdit::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return DefSubclassProc(edit_, message, wParam, lParam);
 }
 
-LRESULT CALLBACK SpinEdit::EditProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self)
+LRESULT CALLBACK SpinEdit::EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self)
 {
-    return reinterpret_cast<SpinEdit*>(self)->OnMessage(message, wParam, lParam);
+    return desktop::Guarded(GetAncestor(edit, GA_ROOT), LRESULT{0},
+                            [&] { return reinterpret_cast<SpinEdit*>(self)->OnMessage(message, wParam, lParam); });
 }
 
 }  // namespace keyloom::ui

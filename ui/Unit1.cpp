@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "AnsiText.h"
+#include "ExceptionBarrier.h"
 #include "Hotkey.h"
 #include "WindowDiscovery.h"
 #include "WindowList.h"
@@ -25,7 +26,6 @@ constexpr int kFontHeight = 11;  // 8 point
 constexpr int kItemHeight = 13;
 constexpr int kDropDownBorders = 2;
 constexpr UINT_PTR kGroupBoxSubclassId = 1;
-constexpr wchar_t kTitle[] = L"Keyloom";
 constexpr wchar_t kCredits[] =
     L"Спасибо всем игрокам нашего сообщества за идеи, проверку и добрые слова!";
 constexpr std::array<const wchar_t*, desktop::kHotkeyChoices> kHotkeyItems = {L"F1", L"F2", L"F3", L"F4", L"F5",
@@ -149,7 +149,7 @@ bool TForm1::Create(HINSTANCE instance, int showCommand)
     // The place is on the primary display, so its dpi scales the position; the size
     // follows the dpi of the display the window then is on.
     const LayoutScale system{SystemDpi()};
-    if (!CreateWindowExW(kFormExStyle, kClassName, kTitle, kFormStyle, system.Scale(kFormPosition.x),
+    if (!CreateWindowExW(kFormExStyle, kClassName, desktop::kProgramTitle, kFormStyle, system.Scale(kFormPosition.x),
                          system.Scale(kFormPosition.y), 0, 0, nullptr, nullptr, instance, this))
         return false;
     const LayoutScale own{WindowDpi(window_)};
@@ -179,9 +179,12 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
         form->window_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
-    if (auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-        return form->OnMessage(message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form)
+        return DefWindowProcW(window, message, wParam, lParam);
+    // A window that fails while being created is not made at all.
+    const LRESULT onException = message == WM_CREATE ? -1 : 0;
+    return desktop::Guarded(window, onException, [&] { return form->OnMessage(message, wParam, lParam); });
 }
 
 LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -361,6 +364,13 @@ void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested)
 LRESULT CALLBACK TForm1::GroupBoxProc(HWND groupBox, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                       DWORD_PTR self)
 {
+    auto& form = *reinterpret_cast<TForm1*>(self);
+    return desktop::Guarded(form.window_, LRESULT{0},
+                            [&] { return form.OnGroupBoxMessage(groupBox, message, wParam, lParam); });
+}
+
+LRESULT TForm1::OnGroupBoxMessage(HWND groupBox, UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
     case WM_COMMAND:
     case WM_NOTIFY:
@@ -368,7 +378,7 @@ LRESULT CALLBACK TForm1::GroupBoxProc(HWND groupBox, UINT message, WPARAM wParam
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC:
-        return SendMessageW(reinterpret_cast<TForm1*>(self)->window_, message, wParam, lParam);
+        return SendMessageW(window_, message, wParam, lParam);
     case WM_ERASEBKGND: {
         // A group box paints only its frame; as a parent it must clear its own inside.
         RECT inside;
@@ -444,7 +454,7 @@ int TForm1::SelectedHotkeyIndex() const
 
 void TForm1::Button1Click()
 {
-    MessageBoxW(window_, kCredits, kTitle, MB_OK);
+    MessageBoxW(window_, kCredits, desktop::kProgramTitle, MB_OK);
 }
 
 void TForm1::Button2Click()

@@ -23,7 +23,7 @@ TEST_P(ProgramStart, HonoursTheShowCommandRegistersF1AndEndsCleanlyOnClose)
 {
     const StartCase& c = GetParam();
     // Started as a shortcut would start it, with a show command.
-    RunningProgram program(L"\"" KEYLOOM_PROGRAM L"\"", L"TForm1", c.showCommand);
+    RunningProgram program(Keyloom(), L"TForm1", c.showCommand);
     ASSERT_NE(program.Window(), nullptr) << "no main window";
     EXPECT_EQ(IsWindowVisible(program.Window()) != FALSE, c.visible);
     EXPECT_EQ(IsZoomed(program.Window()) != FALSE, c.maximized);

@@ -10,6 +10,7 @@
 
 #include "KeyloomSession.h"
 #include "RealInput.h"
+#include "Waits.h"
 #include "SteadyTimer.h"
 
 namespace keyloom::testing {
@@ -107,7 +108,7 @@ protected:
     {
         HotkeyRun run{Now(), 0};
         PressKey(VK_F1);
-        EXPECT_TRUE(PumpUntil(5000, [&] { return CountKeyDowns(game.Records(), run.startPressUs) >= keys; }))
+        EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return CountKeyDowns(game.Records(), run.startPressUs) >= keys; }))
             << "the game got fewer than " << keys << " keys";
         run.stopPressUs = Now();
         PressKey(VK_F1);
@@ -126,12 +127,12 @@ TEST_P(EndToEnd, KeysReachOnlyThePickedGameOnScheduleFromTheFirstUntilStopped)
 
     ASSERT_NO_FATAL_FAILURE(SetUpTheCycle());
     ClickButton(ui::IdDaxsq);
-    ASSERT_TRUE(PumpUntil(2000, [&] { return ListEntries(Control(ui::IdListBox1)) == entries; }))
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return ListEntries(Control(ui::IdListBox1)) == entries; }))
         << "the list shows every game by its handle, the uppermost first";
     ASSERT_NO_FATAL_FAILURE(PickEntry(c.pickedEntry));
     if (c.hideToTray) {
         ClickButton(ui::IdButton2);
-        ASSERT_TRUE(PumpUntil(2000, [&] { return !IsWindowVisible(Form()); }));
+        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !IsWindowVisible(Form()); }));
     }
     // The user switches to the uppermost game; with two, that is the one not picked,
     // so keys that followed the focus would show.

@@ -10,6 +10,7 @@
 
 #include "KeyloomSession.h"
 #include "RealInput.h"
+#include "Waits.h"
 
 namespace keyloom::testing {
 namespace {
@@ -43,12 +44,18 @@ void ExpectNoKeyLeftHeld(const std::vector<KeyMessage>& records)
     EXPECT_TRUE(held.empty()) << "key " << (held.empty() ? 0 : held.front()) << " is left held";
 }
 
-// A message box or other dialog of the program that owns `window`, on the screen.
-bool ShowsADialog(HWND window)
+// A message box or other dialog of the program that owns `window`, on the screen;
+// null when there is none.
+HWND DialogOf(HWND window)
 {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    return FindProgramWindow(process, L"#32770", true) != nullptr;
+    return FindProgramWindow(process, L"#32770", true);
+}
+
+bool ShowsADialog(HWND window)
+{
+    return DialogOf(window) != nullptr;
 }
 
 // Whether `window`'s thread answers a sent message within `milliseconds`.
@@ -98,7 +105,7 @@ protected:
     void PickGame(const StandInGame& game)
     {
         ClickButton(ui::IdDaxsq);
-        ASSERT_TRUE(PumpUntil(2000, [&] { return ListEntries(Control(ui::IdListBox1)) == std::vector{EntryFor(game.Window())}; }));
+        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return ListEntries(Control(ui::IdListBox1)) == std::vector{EntryFor(game.Window())}; }));
         ASSERT_NO_FATAL_FAILURE(PickEntry(0));
     }
 
@@ -109,7 +116,7 @@ protected:
     {
         const int64_t pressUs = Now();
         PressKey(VK_F1);
-        EXPECT_TRUE(PumpUntil(5000, [&] { return CountKeyDowns(Game().Records(), pressUs) >= keys; }))
+        EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return CountKeyDowns(Game().Records(), pressUs) >= keys; }))
             << "the game got fewer than " << keys << " keys after F1";
         return pressUs;
     }
@@ -207,7 +214,7 @@ TEST_F(Faults, GameSlowOnceGetsKeysAgainAndNoKeyHeld)
     ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", kSlowMs));
     StartAndAwait(1);
     const int64_t recoveryUs = KeyDownTimes(Game().Records(), 0, INT64_MAX).front() + kSlowMs * 1000;
-    EXPECT_TRUE(PumpUntil(3000, [&] { return CountKeyDowns(Game().Records(), recoveryUs + kRecoveryBurstUs) >= 5; }))
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return CountKeyDowns(Game().Records(), recoveryUs + kRecoveryBurstUs) >= 5; }))
         << "keys did not come again after the game answered";
     StopAndExpectQuiet();
     ASSERT_TRUE(Game().Close());
@@ -248,7 +255,7 @@ TEST_F(Faults, PastedLongSequenceIsWalkedInOrder)
     ASSERT_NO_FATAL_FAILURE(PutOnClipboard(sequence));
     ASSERT_TRUE(ClickToFocus(Control(ui::IdEdit1), {8, 8}));
     PressCtrlV();
-    ASSERT_TRUE(PumpUntil(3000, [&] { return TextOf(Control(ui::IdEdit1)).size() == kLength; }))
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return TextOf(Control(ui::IdEdit1)).size() == kLength; }))
         << "the field holds " << TextOf(Control(ui::IdEdit1)).size() << " characters";
 
     const int64_t startUs = StartAndAwait(12);
@@ -268,7 +275,7 @@ TEST_F(Faults, JunkInTheClickWaitReadsAsTheLeastWaitAndF1StillToggles)
     StartAndAwait(3);
     const HWND field = Control(ui::IdSpinEdit1);
     ASSERT_TRUE(ClearAndType(field, L"a-b+c"));
-    ASSERT_TRUE(PumpUntil(2000, [&] { return TextOf(field) == L"-+"; }))
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return TextOf(field) == L"-+"; }))
         << "the field holds " << ::testing::PrintToString(TextOf(field));
     const int64_t junkUs = Now();
     PumpMessages(600);
@@ -308,6 +315,49 @@ TEST_F(Faults, CharacterOutsideTheCodePageIsPressedAsTheReplacementByte)
         EXPECT_EQ(keys[i].code, expected[i]) << "key " << i;
 }
 
+// Keyloom whose memory runs out at any allocation above 64 KiB (LowMemory.cpp).
+std::wstring LowMemoryKeyloom()
+{
+    return ProgramUnderTest(KEYLOOM_LOW_MEMORY_PROGRAM, L"tests\\e2e\\keyloom_low_memory.exe");
+}
+
+// A handler that throws, here as memory runs out while F1 reads a long sequence,
+// shows the error in a box captioned "Keyloom"; closing it, the user finds Keyloom
+// running as before, and F1 toggles the cycle.
+TEST_F(Faults, AFailingHandlerShowsTheErrorAndKeyloomCarriesOn)
+{
+    program_ = LowMemoryKeyloom();
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1"));
+    // Read as UTF-16 text, more than the allocations Keyloom may make.
+    ASSERT_NO_FATAL_FAILURE(PutOnClipboard(std::wstring(40'000, L'7')));
+    const HWND sequence = Control(ui::IdEdit1);
+    ASSERT_TRUE(ClickToFocus(sequence, {8, 8}));
+    PressKey(VK_END);
+    PressCtrlV();
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return TextOf(sequence).size() > 40'000; }));
+
+    PressKey(VK_F1);
+    HWND box = nullptr;
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return (box = DialogOf(Form())) != nullptr; })) << "no box tells of the error";
+    EXPECT_EQ(TextOf(box), L"Keyloom");
+    EXPECT_NE(TextOf(GetDlgItem(box, 0xFFFF)).find(L"bad_alloc"), std::wstring::npos)
+        << "the box says " << ::testing::PrintToString(TextOf(GetDlgItem(box, 0xFFFF)));
+    ClickWindow(GetDlgItem(box, IDOK));
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return DialogOf(Form()) == nullptr; }));
+    PumpMessages(kQuietAfterStopMs);
+    EXPECT_TRUE(KeyDownTimes(Game().Records(), 0, INT64_MAX).empty()) << "the failed start pressed keys";
+
+    ASSERT_TRUE(ClickToFocus(sequence, {8, 8}));
+    PressKey(VK_HOME);
+    HoldKey(VK_SHIFT, true);
+    PressKey(VK_END);
+    HoldKey(VK_SHIFT, false);
+    TypeText(L"1");
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return TextOf(sequence) == L"1"; }));
+    ExpectF1StartsAndStops();
+    ExpectKeyloomAliveWithoutErrorBox();
+}
+
 // Something the user does before pressing F1; F1 then still toggles the cycle.
 struct Disturbance {
     const char* name;
@@ -329,7 +379,7 @@ public:
     // and F1 toggles the first copy's cycle.
     static void StartASecondCopy(FaultsThenF1& test)
     {
-        test.second_ = std::make_unique<RunningProgram>(L"\"" KEYLOOM_PROGRAM L"\"", ui::TForm1::kClassName);
+        test.second_ = std::make_unique<RunningProgram>(Keyloom(), ui::TForm1::kClassName);
         ASSERT_NE(test.second_->Window(), nullptr) << "the second copy showed no window";
         EXPECT_TRUE(IsWindowVisible(test.second_->Window()));
         PumpMessages(300);

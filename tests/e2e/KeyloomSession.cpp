@@ -6,6 +6,7 @@
 
 #include "HotkeyProbe.h"
 #include "RealInput.h"
+#include "Waits.h"
 #include "TickAlarm.h"
 
 namespace keyloom::testing {
@@ -71,9 +72,9 @@ void KeyloomSession::StartKeyloomBesideGames(int games, DWORD hangMs)
 {
     ASSERT_TRUE(HotkeyIsFree(VK_F1)) << "another program holds F1";
     ASSERT_NO_FATAL_FAILURE(OpenGames(games, hangMs));
-    keyloom_ = std::make_unique<RunningProgram>(L"\"" KEYLOOM_PROGRAM L"\"", ui::TForm1::kClassName);
+    keyloom_ = std::make_unique<RunningProgram>(program_, ui::TForm1::kClassName);
     ASSERT_NE(Form(), nullptr) << "Keyloom showed no window";
-    ASSERT_TRUE(PumpUntil(3000, [] { return !HotkeyIsFree(VK_F1); })) << "Keyloom registers F1 at start";
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [] { return !HotkeyIsFree(VK_F1); })) << "Keyloom registers F1 at start";
 }
 
 void KeyloomSession::OpenGames(int count, DWORD hangMs)

@@ -67,6 +67,8 @@ protected:
     void ClickButton(ui::ControlId id) { ClickWindow(Control(id)); }
     void PickEntry(size_t index);
 
+    // The program StartKeyloomBesideGames starts.
+    std::wstring program_ = Keyloom();
     std::vector<std::unique_ptr<StandInGame>> games_;
     std::unique_ptr<RunningProgram> keyloom_;
 };

@@ -1,12 +1,12 @@
 #include "OtherProgramInput.h"
 
 #include "RealInput.h"
+#include "Waits.h"
 
 namespace keyloom::testing {
 
 namespace {
 
-constexpr DWORD kSettleTimeoutMs = 3000;
 // Inside the field, clear of a spin edit's arrows.
 constexpr POINT kIntoField = {8, 8};
 
@@ -22,7 +22,7 @@ HWND FocusOf(HWND window)
 bool ClickToFocus(HWND window, POINT offset)
 {
     ClickWindow(window, offset);
-    return PumpUntil(kSettleTimeoutMs, [&] { return FocusOf(window) == window; });
+    return PumpUntil(kReactionTimeoutMs, [&] { return FocusOf(window) == window; });
 }
 
 std::wstring TextOf(HWND control)
@@ -57,7 +57,7 @@ bool ClearAndType(HWND field, std::wstring_view text)
 
 bool ReplaceText(HWND field, std::wstring_view text)
 {
-    return ClearAndType(field, text) && PumpUntil(kSettleTimeoutMs, [&] { return TextOf(field) == text; });
+    return ClearAndType(field, text) && PumpUntil(kReactionTimeoutMs, [&] { return TextOf(field) == text; });
 }
 
 bool PickListEntry(HWND list, size_t index)
@@ -66,7 +66,7 @@ bool PickListEntry(HWND list, size_t index)
     POINT item = {10, static_cast<int>(index) * itemHeight + itemHeight / 2};
     ClientToScreen(list, &item);
     ClickAt(item);
-    return PumpUntil(kSettleTimeoutMs, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == LRESULT(index); });
+    return PumpUntil(kReactionTimeoutMs, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == LRESULT(index); });
 }
 
 }  // namespace keyloom::testing

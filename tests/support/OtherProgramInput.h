@@ -10,7 +10,7 @@ namespace keyloom::testing {
 
 // Reading and typing into controls with real input only (see RealInput.h), made
 // for another program's windows and good for the test's own. Each wait gives up
-// after a few seconds.
+// after kReactionTimeoutMs (Waits.h).
 
 // The window that has the keyboard focus on `window`'s thread.
 HWND FocusOf(HWND window);

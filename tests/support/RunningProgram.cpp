@@ -1,12 +1,12 @@
 #include "RunningProgram.h"
 
 #include "RealInput.h"
+#include "Waits.h"
 
 namespace keyloom::testing {
 
 namespace {
 
-constexpr DWORD kStartTimeoutMs = 10'000;
 constexpr DWORD kCloseTimeoutMs = 10'000;
 
 struct WindowSearch {
@@ -31,6 +31,15 @@ BOOL CALLBACK MatchProgramWindow(HWND window, LPARAM searchAddress)
 
 }  // namespace
 
+std::wstring ProgramUnderTest(std::wstring_view besideTheTest, std::wstring_view pathInBuild)
+{
+    wchar_t build[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"KEYLOOM_SHIPPED_BUILD", build, MAX_PATH);
+    const std::wstring path = length > 0 && length < MAX_PATH ? std::wstring(build, length) + L"\\" + std::wstring(pathInBuild)
+                                                              : std::wstring(besideTheTest);
+    return L"\"" + path + L"\"";
+}
+
 HWND FindProgramWindow(DWORD process, std::wstring_view windowClass, bool mustBeVisible)
 {
     WindowSearch search{process, windowClass, mustBeVisible, nullptr};
@@ -47,8 +56,8 @@ RunningProgram::RunningProgram(std::wstring commandLine, std::wstring_view windo
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process_))
         return;
-    WaitForInputIdle(process_.hProcess, kStartTimeoutMs);
-    PumpUntil(kStartTimeoutMs,
+    WaitForInputIdle(process_.hProcess, kReactionTimeoutMs);
+    PumpUntil(kReactionTimeoutMs,
               [&] { return (window_ = FindProgramWindow(process_.dwProcessId, windowClass)) != nullptr; });
 }
 

@@ -7,6 +7,20 @@
 
 namespace keyloom::testing {
 
+// A program the test starts, ready for a command line (quoted). With the
+// environment variable KEYLOOM_SHIPPED_BUILD naming a build folder (as a Windows
+// path), that build's copy at `pathInBuild`; otherwise `besideTheTest`, the copy
+// built with the test. This lets the 64-bit tests drive the shipped 32-bit program.
+std::wstring ProgramUnderTest(std::wstring_view besideTheTest, std::wstring_view pathInBuild);
+
+#ifdef KEYLOOM_PROGRAM
+// Keyloom.exe: KEYLOOM_PROGRAM is where the test's build put it, relative to the test.
+inline std::wstring Keyloom()
+{
+    return ProgramUnderTest(KEYLOOM_PROGRAM, L"app\\Keyloom.exe");
+}
+#endif
+
 // The first top-level window of class `windowClass` that `process` owns.
 HWND FindProgramWindow(DWORD process, std::wstring_view windowClass, bool mustBeVisible = false);
 
@@ -20,7 +34,7 @@ public:
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
-    // Null when the program did not start or showed no such window within 10 s.
+    // Null when the program did not start or showed no such window in time (Waits.h).
     HWND Window() const { return window_; }
     // Closes the window and waits for the program's end; true when it ended by itself.
     bool Close();

@@ -9,6 +9,7 @@
 #include "HotkeyProbe.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
+#include "Waits.h"
 #include "RecordingWindow.h"
 #include "TrayIcon.h"
 #include "Unit1.h"
@@ -172,7 +173,7 @@ TEST_F(MainWindowInput, InfoShowsTheCreditsInAMessageBoxCaptionedKeyloom)
     SeenMessageBox::current = &seen;
     SetTimer(nullptr, 0, 100, &SeenMessageBox::Answer);
     ClickWindow(Control(ui::IdButton1));
-    PumpUntil(3000, [&] { return !seen.caption.empty() && !FindDialogOf(GetCurrentThreadId()); });
+    PumpUntil(kReactionTimeoutMs, [&] { return !seen.caption.empty() && !FindDialogOf(GetCurrentThreadId()); });
     EXPECT_EQ(seen.caption, L"Keyloom");
     EXPECT_NE(seen.text.find(L"Спасибо"), std::wstring::npos) << "a Russian thank-you";
     EXPECT_EQ(FindDialogOf(GetCurrentThreadId()), nullptr) << "Enter closes it";
@@ -185,10 +186,10 @@ TEST_F(MainWindowInput, HidingTakesTheWindowToTheTrayAndTheHotkeyStillWorks)
     EXPECT_TRUE(form.Tray1()->Visible());
 
     PressKey(VK_F1);
-    EXPECT_TRUE(PumpUntil(2000, [&] { return form.Cycle().Running(); })) << "the hotkey works while hidden";
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return form.Cycle().Running(); })) << "the hotkey works while hidden";
     EXPECT_FALSE(IsWindowVisible(form.Handle())) << "and the window stays hidden";
     PressKey(VK_F1);
-    EXPECT_TRUE(PumpUntil(2000, [&] { return !form.Cycle().Running(); }));
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !form.Cycle().Running(); }));
 }
 
 // Wine's taskbar draws the notification-area icons from its right end, one slot
@@ -211,7 +212,7 @@ TEST_F(MainWindowInput, ADoubleClickOnTheTrayIconBringsTheWindowBackAndTheIconSt
     ASSERT_FALSE(IsWindowVisible(form.Handle()));
 
     ClickAt(TrayIconSlot(), true);
-    ASSERT_TRUE(PumpUntil(2000, [&] { return IsWindowVisible(form.Handle()) != FALSE; }));
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return IsWindowVisible(form.Handle()) != FALSE; }));
     RECT after;
     GetWindowRect(form.Handle(), &after);
     EXPECT_TRUE(EqualRect(&before, &after)) << "back at the same place";
@@ -263,11 +264,11 @@ TEST_P(TaskbarCreatedAgain, TheHiddenWindowsIconIsThereAndBringsTheWindowBack)
 
     // As the shell sends it: to every top-level window, waiting for none.
     ASSERT_TRUE(SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0));
-    EXPECT_TRUE(PumpUntil(2000, [&] { return ShellHoldsIcon(form.Handle()); })) << "the icon is not back";
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return ShellHoldsIcon(form.Handle()); })) << "the icon is not back";
     EXPECT_TRUE(form.Tray1()->Visible()) << "the icon is no longer the form's to remove at exit";
 
     ClickAt(TrayIconSlot(), true);
-    EXPECT_TRUE(PumpUntil(2000, [&] { return IsWindowVisible(form.Handle()) != FALSE; }))
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return IsWindowVisible(form.Handle()) != FALSE; }))
         << "a double click on the icon does not bring the window back";
 }
 

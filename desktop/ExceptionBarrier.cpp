@@ -1,0 +1,26 @@
+#include "ExceptionBarrier.h"
+
+#include <exception>
+#include <iterator>
+
+namespace keyloom::desktop {
+
+void ShowCurrentException(HWND owner) noexcept
+{
+    const char* what = "unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    // A fixed buffer: the exception may well be that memory ran out.
+    wchar_t text[512];
+    if (!MultiByteToWideChar(CP_ACP, 0, what, -1, text, static_cast<int>(std::size(text))))
+        text[0] = L'\0';  // a message too long to show: the box still tells that something failed
+    text[std::size(text) - 1] = L'\0';
+    // Silent by design when even the box cannot be shown: there is no other way to tell.
+    MessageBoxW(owner, text, kProgramTitle, MB_OK | MB_ICONERROR);
+}
+
+}  // namespace keyloom::desktop
