@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset, runs every test but the soak and
-# ends with one summary line: "Total: N passed, N failed, N skipped; not run: ...".
-# Each GoogleTest case is a test of its own. The soak (about 17 minutes) runs with
+# ends with one summary line: "Total: N passed, N failed, N skipped; not run: ...",
+# counting GoogleTest programs by their cases. The soak (about 17 minutes) runs with
 # scripts/soak.sh; .ci/run runs it after this.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -31,20 +31,18 @@ build_preset() {
 
 # usage: test_preset PRESET; adds the outcome of its tests to the counts
 test_preset() {
-  local preset=$1 log total failures skips
+  local preset=$1 log p f s
   echo "== $preset: tests"
+  # A case's results come from this run's reports only.
+  find "build/$preset/tests" -name '*.xml' -delete 2>/dev/null
   log=$(ctest --preset "$preset" --label-exclude soak 2>&1)
   echo "$log" | grep -vE '^\s*(Start|Test project|$)'
-  total=$(echo "$log" | sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p')
-  failures=$(echo "$log" | sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p')
-  skips=$(echo "$log" | grep -c '(Skipped)$')
-  if [[ -z $total ]]; then
+  if ! echo "$log" | grep -q 'tests failed out of'; then
     failed=$((failed + 1))
     return
   fi
-  passed=$((passed + total - failures - skips))
-  failed=$((failed + failures))
-  skipped=$((skipped + skips))
+  read -r p f s < <(echo "$log" | python3 scripts/count-results.py "build/$preset/tests")
+  passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
 }
 
 mkdir -p build

@@ -107,7 +107,9 @@ bool SpinEdit::AcceptsCharacter(wchar_t c) const
 
 void SpinEdit::Step(int delta)
 {
-    SetValue(std::clamp(Value() + delta, min_, max_));
+    // Widened: a step up from the largest int, or down from the smallest, overflows it.
+    const long long stepped = static_cast<long long>(Value()) + delta;
+    SetValue(static_cast<int>(std::clamp<long long>(stepped, min_, max_)));
     SendMessageW(edit_, EM_SETSEL, 0, -1);
 }
 

@@ -11,7 +11,7 @@ TrayIcon::TrayIcon(HWND owner, UINT callbackMessage, HICON icon)
 
 TrayIcon::~TrayIcon()
 {
-    if (!visible_)
+    if (!added_)
         return;
     NOTIFYICONDATAW data = Data();
     Shell_NotifyIconW(NIM_DELETE, &data);  // the shell drops it anyway once we are gone
@@ -19,15 +19,17 @@ TrayIcon::~TrayIcon()
 
 bool TrayIcon::Show()
 {
-    if (!visible_)
-        visible_ = Add();
-    return visible_;
+    wanted_ = true;
+    if (!added_)
+        added_ = Add();
+    return added_;
 }
 
-void TrayIcon::OnTaskbarCreated()
+bool TrayIcon::OnTaskbarCreated()
 {
-    if (visible_)
-        visible_ = Add() || Refresh();
+    if (wanted_)
+        added_ = Add() || Refresh();
+    return added_;
 }
 
 NOTIFYICONDATAW TrayIcon::Data() const

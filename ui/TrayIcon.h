@@ -5,9 +5,11 @@
 
 namespace keyloom::ui {
 
-// The program's icon in the notification area. Shown from the first hiding of
-// the window until the program ends; the icon's mouse messages arrive at the
-// owner window as `callbackMessage`.
+// The program's icon in the notification area. Wanted from the first hiding of the
+// window until the program ends; the icon's mouse messages arrive at the owner
+// window as `callbackMessage`. The shell may refuse it (no notification area yet at
+// log-on, the shell restarting, a time-out): the icon stays wanted and is added
+// again when the shell announces a new taskbar.
 class TrayIcon {
 public:
     // Names the icon to the shell, together with the owner window.
@@ -18,14 +20,17 @@ public:
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
-    // Adds the icon unless it is already there; false when the shell refused it.
+    // Wants the icon from now on and adds it unless the shell holds it already;
+    // true when the shell holds it.
     bool Show();
-    bool Visible() const { return visible_; }
+    bool Wanted() const { return wanted_; }
+    // Whether the shell took the icon when last asked.
+    bool Added() const { return added_; }
     // The shell broadcast "TaskbarCreated": a re-created taskbar has forgotten every
-    // icon, so a shown one is added again. The shell also broadcasts it when it kept
+    // icon, so a wanted one is added again. The shell also broadcasts it when it kept
     // its icons (on some display changes); then the add fails and the icon is
-    // refreshed instead, and stays ours to remove.
-    void OnTaskbarCreated();
+    // refreshed instead, and stays ours to remove. True when the shell holds it.
+    bool OnTaskbarCreated();
 
 private:
     NOTIFYICONDATAW Data() const;
@@ -35,7 +40,8 @@ private:
     HWND owner_;
     UINT callbackMessage_;
     HICON icon_;
-    bool visible_ = false;
+    bool wanted_ = false;
+    bool added_ = false;
 };
 
 }  // namespace keyloom::ui

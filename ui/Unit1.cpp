@@ -3,7 +3,9 @@
 #include <commctrl.h>
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "AnsiText.h"
@@ -23,6 +25,12 @@ constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
 // Every length here is in pixels at kLayoutDpi; LayoutScale makes them fit the window's dpi.
 constexpr int kFontHeight = 11;  // 8 point
+// However wide the face that stands in for the font, it is not made smaller than this.
+constexpr int kLeastFontHeight = 8;
+// Room a caption leaves at the sides of its control: a push button's frame and focus
+// rectangle; a group box's frame and the gap before its caption.
+constexpr int kButtonCaptionMargin = 4;
+constexpr int kGroupCaptionMargin = 8;
 constexpr int kItemHeight = 13;
 constexpr int kDropDownBorders = 2;
 constexpr UINT_PTR kGroupBoxSubclassId = 1;
@@ -100,6 +108,75 @@ void SetComboBoxHeight(HWND comboBox, int height)
 {
     if (const int shortfall = ComboBoxShortfall(comboBox, height, height))
         ComboBoxShortfall(comboBox, height + shortfall, height);
+}
+
+// The room a control leaves for its caption, or none when its text is no caption.
+std::optional<int> CaptionRoom(const ControlLayout& c, const LayoutScale& scale)
+{
+    const int width = scale.Scale(static_cast<int>(c.bounds.right - c.bounds.left));
+    if (std::wstring_view(c.className ? c.className : L"") == WC_STATICW)
+        return width;
+    if (std::wstring_view(c.className ? c.className : L"") != WC_BUTTONW)
+        return std::nullopt;
+    const int margin = (c.style & BS_TYPEMASK) == BS_GROUPBOX ? kGroupCaptionMargin : kButtonCaptionMargin;
+    return width - 2 * scale.Scale(margin);
+}
+
+class ScreenDc {
+public:
+    ScreenDc() : dc_(GetDC(nullptr)) {}
+    ~ScreenDc()
+    {
+        if (dc_)
+            ReleaseDC(nullptr, dc_);
+    }
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+bool CaptionsFit(HDC dc, HFONT font, const LayoutScale& scale)
+{
+    const HGDIOBJ previous = SelectObject(dc, font);
+    bool fit = true;
+    for (const ControlLayout& c : kLayout) {
+        const std::optional<int> room = CaptionRoom(c, scale);
+        SIZE extent{};
+        if (room && GetTextExtentPoint32W(dc, c.text, lstrlenW(c.text), &extent) && extent.cx > *room) {
+            fit = false;
+            break;
+        }
+    }
+    SelectObject(dc, previous);
+    return fit;
+}
+
+HFONT CreateCaptionFont(int height)
+{
+    // The captions are Russian: a face picked for another code page's charset may
+    // have no Cyrillic letters.
+    return CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+}
+
+// The layout's font at `scale`, made just small enough that every label and button
+// caption fits its control. The layout fits MS Sans Serif; where another face stands
+// in for it (Wine gives DejaVu Sans, about 15 % wider), the font is made smaller.
+// Null when no font can be made.
+HFONT CreateFittingFont(const LayoutScale& scale)
+{
+    const ScreenDc screen;
+    const int least = scale.Scale(kLeastFontHeight);
+    for (int height = scale.Scale(kFontHeight);; --height) {
+        const HFONT font = CreateCaptionFont(height);
+        // Without a screen to measure on, the layout's own size is the best guess.
+        if (!font || height <= least || !screen.get() || CaptionsFit(screen.get(), font, scale))
+            return font;
+        DeleteObject(font);
+    }
 }
 
 bool StartsMinimized(int showCommand)
@@ -213,6 +290,13 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == SIZE_MINIMIZED)
             HideToTray();
         break;
+    case WM_ACTIVATE:
+        if (!OnActivate(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0))
+            break;
+        return 0;
+    case WM_SETFOCUS:
+        GiveFocusBack();
+        return 0;
     case WM_CLOSE:
         FormClose();
         DestroyWindow(window_);
@@ -227,7 +311,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     default:
         if (message == taskbarCreated_ && tray_)
-            tray_->OnTaskbarCreated();
+            OnTaskbarCreated();
         break;
     }
     return DefWindowProcW(window_, message, wParam, lParam);
@@ -313,9 +397,7 @@ bool TForm1::ApplyLayout(UINT dpi)
 {
     const LayoutScale scale{dpi};
     const HFONT previous = font_;
-    if (const HFONT font = CreateFontW(-scale.Scale(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                       DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif"))
+    if (const HFONT font = CreateFittingFont(scale))
         font_ = font;
     if (!font_)
         return false;
@@ -469,17 +551,59 @@ void TForm1::Button3Click()
 
 void TForm1::Tray1DblClick()
 {
-    if (IsWindowVisible(window_))
+    if (IsWindowVisible(window_) && !IsIconic(window_))
         return;
-    ShowWindow(window_, SW_SHOW);
+    // A minimize from outside (the taskbar button, SC_MINIMIZE) hid the window while
+    // it was minimized: it is restored, where it was.
+    ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+    // Silent by design: Windows may refuse the foreground to a program the user is
+    // not using; the window then shows and its taskbar button flashes.
     SetForegroundWindow(window_);
 }
 
-// Hiding the window also takes its taskbar button away.
+// Hiding the window also takes its taskbar button away, so it happens only once the
+// icon is there to bring it back. While the shell refuses the icon, the window is
+// minimized instead and keeps its taskbar button; the icon follows with the next
+// "TaskbarCreated".
 void TForm1::HideToTray()
 {
-    ShowWindow(window_, SW_HIDE);
-    tray_->Show();
+    if (tray_->Show())
+        ShowWindow(window_, SW_HIDE);
+    else if (!IsIconic(window_))
+        ShowWindow(window_, IsWindowVisible(window_) ? SW_MINIMIZE : SW_SHOWMINNOACTIVE);
+}
+
+// A window minimized while the shell refused the icon goes to the tray once the
+// icon is there.
+void TForm1::OnTaskbarCreated()
+{
+    if (tray_->OnTaskbarCreated() && IsIconic(window_))
+        ShowWindow(window_, SW_HIDE);
+}
+
+// As a dialog: the control that had the keyboard focus when the window was left
+// gets it back when the window is active again; the first one in tab order at first.
+// False when the activation is left to the system: a minimized window gets no focus.
+bool TForm1::OnActivate(bool active, bool minimized)
+{
+    if (!active) {
+        const HWND focus = GetFocus();
+        if (focus && IsChild(window_, focus))
+            focus_ = focus;
+        return true;
+    }
+    if (minimized)
+        return false;
+    GiveFocusBack();
+    return true;
+}
+
+void TForm1::GiveFocusBack()
+{
+    if (!focus_ || !IsChild(window_, focus_) || !IsWindowVisible(focus_))
+        focus_ = GetNextDlgTabItem(window_, nullptr, FALSE);
+    if (focus_)
+        SetFocus(focus_);
 }
 
 std::string TForm1::KeySequenceText() const

@@ -61,7 +61,6 @@ public:
 
     const KeyCycle& Cycle() const { return *cycle_; }
     HWND TargetWindow() const { return keys_.TargetWindow(); }
-    const TrayIcon* Tray1() const { return tray_.get(); }
 
     // What the cycle reads from the window: Edit1, SpinEdit1, SpinEdit2.
     std::string KeySequenceText() const override;
@@ -94,6 +93,9 @@ private:
     void Tray1DblClick();
 
     void HideToTray();
+    void OnTaskbarCreated();
+    bool OnActivate(bool active, bool minimized);
+    void GiveFocusBack();
     int SelectedHotkeyIndex() const;
 
     HINSTANCE instance_ = nullptr;
@@ -102,6 +104,7 @@ private:
     HICON icon_ = nullptr;
     HICON smallIcon_ = nullptr;
     UINT taskbarCreated_ = 0;
+    HWND focus_ = nullptr;  // the control to give the keyboard focus to when active
     int hotkeyIndex_ = 0;
     SpinEdit SpinEdit1{kMinInterval, kMaxInterval};
     SpinEdit SpinEdit2{kMinInterval, kMaxInterval};

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -11,7 +12,8 @@
 #include "RealInput.h"
 #include "Waits.h"
 #include "RecordingWindow.h"
-#include "TrayIcon.h"
+#include "ScopedWindow.h"
+#include "TrayProbe.h"
 #include "Unit1.h"
 
 namespace keyloom::testing {
@@ -65,7 +67,9 @@ protected:
 
     HWND Control(ui::ControlId id) const { return form.Control(id); }
 
-    TForm1 form;
+    // The form lives as long as the test, unless the test ends it early.
+    std::optional<TForm1> holder_;
+    TForm1& form = holder_.emplace();
 };
 
 struct SpinTyping {
@@ -98,17 +102,31 @@ INSTANTIATE_TEST_SUITE_P(
                       SpinTyping{L"+", L"+", 10, L"+"},               // not a whole number: reads as 10
                       SpinTyping{L"99999999999", L"99999999999", 10, L"99999999999"}));
 
-TEST_F(MainWindowInput, ArrowKeysStepByOneWithinTheRange)
+struct SpinStep {
+    const wchar_t* typed;
+    WORD arrow;
+    const wchar_t* shown;  // after the arrow
+};
+
+class SpinEditStepping : public MainWindowInput, public ::testing::WithParamInterface<SpinStep> {};
+
+TEST_P(SpinEditStepping, ArrowKeysStepByOneWithinTheRange)
 {
+    const SpinStep& c = GetParam();
     const HWND field = Control(ui::IdSpinEdit2);
-    TypeInto(field, L"19999");
-    PressKey(VK_UP);
-    EXPECT_EQ(TextOf(field), L"20000");
-    PressKey(VK_UP);
-    EXPECT_EQ(TextOf(field), L"20000");
-    PressKey(VK_DOWN);
-    EXPECT_EQ(form.SkipIntervalValue(), 19999);
+    TypeInto(field, c.typed);
+    PressKey(c.arrow);
+    EXPECT_EQ(TextOf(field), c.shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SpinEditStepping,
+    ::testing::Values(SpinStep{L"19999", VK_UP, L"20000"}, SpinStep{L"20000", VK_UP, L"20000"},
+                      SpinStep{L"20000", VK_DOWN, L"19999"}, SpinStep{L"11", VK_DOWN, L"10"},
+                      SpinStep{L"10", VK_DOWN, L"10"},
+                      // typed beyond the range: a step goes to the nearer bound, never around
+                      SpinStep{L"2147483647", VK_UP, L"20000"}, SpinStep{L"-2147483648", VK_DOWN, L"10"},
+                      SpinStep{L"-5", VK_UP, L"10"}));
 
 TEST_F(MainWindowInput, TypedHotkeyTextChoosesTheKeyInAnyCaseAndOtherTextNone)
 {
@@ -183,23 +201,13 @@ TEST_F(MainWindowInput, HidingTakesTheWindowToTheTrayAndTheHotkeyStillWorks)
 {
     ClickWindow(Control(ui::IdButton2));
     EXPECT_FALSE(IsWindowVisible(form.Handle())) << "hidden, and with it the taskbar button";
-    EXPECT_TRUE(form.Tray1()->Visible());
+    EXPECT_TRUE(ShellHoldsIcon(form.Handle()));
 
     PressKey(VK_F1);
     EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return form.Cycle().Running(); })) << "the hotkey works while hidden";
     EXPECT_FALSE(IsWindowVisible(form.Handle())) << "and the window stays hidden";
     PressKey(VK_F1);
     EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !form.Cycle().Running(); }));
-}
-
-// Wine's taskbar draws the notification-area icons from its right end, one slot
-// of a small icon plus a border each; ours is the only one.
-POINT TrayIconSlot()
-{
-    RECT taskbar;
-    GetWindowRect(FindWindowW(L"Shell_TrayWnd", nullptr), &taskbar);
-    const int slot = GetSystemMetrics(SM_CXSMICON) + 4;
-    return {taskbar.right - slot / 2, (taskbar.top + taskbar.bottom) / 2};
 }
 
 TEST_F(MainWindowInput, ADoubleClickOnTheTrayIconBringsTheWindowBackAndTheIconStays)
@@ -217,26 +225,10 @@ TEST_F(MainWindowInput, ADoubleClickOnTheTrayIconBringsTheWindowBackAndTheIconSt
     GetWindowRect(form.Handle(), &after);
     EXPECT_TRUE(EqualRect(&before, &after)) << "back at the same place";
     EXPECT_EQ(TextOf(Control(ui::IdEdit1)), L"12 3") << "with the same contents";
-    EXPECT_TRUE(form.Tray1()->Visible()) << "the icon stays after restoring";
+    EXPECT_TRUE(ShellHoldsIcon(form.Handle())) << "the icon stays after restoring";
 
     ClickAt(TrayIconSlot(), true);
     EXPECT_TRUE(IsWindowVisible(form.Handle())) << "a double click while shown changes nothing";
-}
-
-// A request about the form's icon, naming it and changing nothing else: the shell
-// grants it only for an icon it holds.
-bool NotifyShellAboutIcon(DWORD request, HWND owner)
-{
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof data;
-    data.hWnd = owner;
-    data.uID = ui::TrayIcon::kId;
-    return Shell_NotifyIconW(request, &data) != FALSE;
-}
-
-bool ShellHoldsIcon(HWND owner)
-{
-    return NotifyShellAboutIcon(NIM_MODIFY, owner);
 }
 
 // The shell broadcasts "TaskbarCreated" when its taskbar is created again (it has
@@ -259,23 +251,140 @@ TEST_P(TaskbarCreatedAgain, TheHiddenWindowsIconIsThereAndBringsTheWindowBack)
     ASSERT_FALSE(IsWindowVisible(form.Handle()));
     ASSERT_TRUE(ShellHoldsIcon(form.Handle()));
     if (GetParam().shellLostTheIcons) {
-        ASSERT_TRUE(NotifyShellAboutIcon(NIM_DELETE, form.Handle()));
+        ASSERT_TRUE(RemoveIconFromShell(form.Handle()));
     }
 
-    // As the shell sends it: to every top-level window, waiting for none.
-    ASSERT_TRUE(SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0));
+    ASSERT_TRUE(BroadcastTaskbarCreated());
     EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return ShellHoldsIcon(form.Handle()); })) << "the icon is not back";
-    EXPECT_TRUE(form.Tray1()->Visible()) << "the icon is no longer the form's to remove at exit";
 
     ClickAt(TrayIconSlot(), true);
     EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return IsWindowVisible(form.Handle()) != FALSE; }))
         << "a double click on the icon does not bring the window back";
+    const HWND window = form.Handle();
+    holder_.reset();
+    EXPECT_FALSE(ShellHoldsIcon(window)) << "the icon outlives the program";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shell, TaskbarCreatedAgain,
                          ::testing::Values(TaskbarCreatedCase{"LostTheIcons", true},
                                            TaskbarCreatedCase{"KeptTheIcons", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// While the shell refuses the icon, "Свернуть" minimizes the window normally: its
+// taskbar button stays, so it can be brought back. When the shell announces a new
+// taskbar, the icon is added and the minimized window goes to the tray after all.
+TEST_F(MainWindowInput, WhileTheShellRefusesTheIconTheWindowIsMinimizedNotHidden)
+{
+    RECT before;
+    GetWindowRect(form.Handle(), &before);
+    auto refusing = std::make_optional<RefusingShell>();
+    ASSERT_NE(refusing->Handle(), nullptr);
+    ClickWindow(Control(ui::IdButton2));
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return IsIconic(form.Handle()) != FALSE; }));
+    EXPECT_TRUE(IsWindowVisible(form.Handle())) << "its taskbar button is gone with no icon to bring it back";
+    EXPECT_TRUE(GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+    refusing.reset();
+    ASSERT_TRUE(BroadcastTaskbarCreated());
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return ShellHoldsIcon(form.Handle()); }))
+        << "the icon did not follow the new taskbar";
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !IsWindowVisible(form.Handle()); }));
+
+    ClickAt(TrayIconSlot(), true);
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return IsWindowVisible(form.Handle()) != FALSE; }));
+    EXPECT_FALSE(IsIconic(form.Handle()));
+    RECT after;
+    GetWindowRect(form.Handle(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "back at the same place";
+}
+
+// A minimize from outside (the taskbar button, a "show desktop" command) comes as
+// SC_MINIMIZE; the double click on the icon brings the window back restored.
+TEST_F(MainWindowInput, AfterASystemMinimizeTheIconRestoresTheWindowWhereItWas)
+{
+    RECT before;
+    GetWindowRect(form.Handle(), &before);
+    SendMessageW(form.Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !IsWindowVisible(form.Handle()); }));
+    ASSERT_TRUE(ShellHoldsIcon(form.Handle()));
+
+    ClickAt(TrayIconSlot(), true);
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return IsWindowVisible(form.Handle()) != FALSE; }));
+    EXPECT_FALSE(IsIconic(form.Handle())) << "shown, but still minimized";
+    RECT after;
+    GetWindowRect(form.Handle(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "back at the same place";
+}
+
+TEST_F(MainWindowInput, AtStartTheFirstControlInTabOrderHasTheFocus)
+{
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return FocusOf(form.Handle()) == Control(ui::IdSpinEdit1); }))
+        << "the focus is on control " << GetDlgCtrlID(FocusOf(form.Handle()));
+}
+
+// The user leaves the window with the keyboard focus on a control and comes back.
+struct FocusRoundTrip {
+    const char* name;
+    ui::ControlId clicked;  // before leaving
+    void (*leaveAndComeBack)(TForm1& form);
+    ui::ControlId focused;  // when back: the control that had the focus on leaving
+};
+
+void PrintTo(const FocusRoundTrip& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FocusComesBack : public MainWindowInput, public ::testing::WithParamInterface<FocusRoundTrip> {
+public:
+    // Another window is clicked, then a bare spot of the form. (Not its caption: a
+    // click there starts a drag whose end this thread, caught in the drag, could not
+    // send.)
+    static void SwitchToAnotherWindowAndBack(TForm1& form)
+    {
+        const ScopedWindow other(CreateWindowExW(0, WC_EDITW, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300, 300,
+                                                 200, nullptr, nullptr, nullptr, nullptr));
+        ClickToFocus(other.Handle());
+        POINT bareSpot = {4, 100};
+        ClientToScreen(form.Handle(), &bareSpot);
+        ClickAt(bareSpot);
+    }
+
+    // The box runs its modal loop inside the click, where a timer answers it.
+    static void OpenTheInfoBoxAndAnswerIt(TForm1& form)
+    {
+        SeenMessageBox seen;
+        SeenMessageBox::current = &seen;
+        SetTimer(nullptr, 0, 100, &SeenMessageBox::Answer);
+        ClickWindow(form.Control(ui::IdButton1));
+        PumpUntil(kReactionTimeoutMs, [&] { return !seen.caption.empty() && !FindDialogOf(GetCurrentThreadId()); });
+    }
+
+    static void MinimizeAndRestoreFromTheTray(TForm1& form)
+    {
+        SendMessageW(form.Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        PumpUntil(kReactionTimeoutMs, [&] { return !IsWindowVisible(form.Handle()); });
+        ClickAt(TrayIconSlot(), true);
+    }
+};
+
+TEST_P(FocusComesBack, ToTheControlThatHadIt)
+{
+    const FocusRoundTrip& c = GetParam();
+    ASSERT_TRUE(ClickToFocus(Control(c.clicked), {8, 8}));
+    c.leaveAndComeBack(form);
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return FocusOf(form.Handle()) == Control(c.focused); }))
+        << "the focus is on control " << GetDlgCtrlID(FocusOf(form.Handle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FocusComesBack,
+    ::testing::Values(
+        FocusRoundTrip{"SwitchingWindows", ui::IdEdit1, &FocusComesBack::SwitchToAnotherWindowAndBack, ui::IdEdit1},
+        // The click on "Инфо" moves the focus to it, as in any dialog.
+        FocusRoundTrip{"InfoBox", ui::IdEdit1, &FocusComesBack::OpenTheInfoBoxAndAnswerIt, ui::IdButton1},
+        FocusRoundTrip{"Tray", ui::IdEdit1, &FocusComesBack::MinimizeAndRestoreFromTheTray, ui::IdEdit1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -8,6 +8,7 @@
 
 #include "Dpi.h"
 #include "OtherProgramInput.h"
+#include "TrayProbe.h"
 #include "Unit1.h"
 
 namespace keyloom::testing {
@@ -90,6 +91,45 @@ const ExpectedControl kExpected[] = {
     {ui::IdSpinEdit2, L"Edit", L"500", 224, 40, 81, 22, ControlId{}, true},
 };
 
+// The width `text` takes in `font`.
+int TextWidth(HFONT font, const std::wstring& text)
+{
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(screen, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return extent.cx;
+}
+
+// Each label's and button's caption fits its control in the font the form chose,
+// and the font is no smaller than it must be: either the layout's 8 point, or one
+// pixel more would not fit some caption. Wine draws every face as DejaVu Sans, about
+// 15 % wider than the MS Sans Serif the layout was made for.
+void ExpectCaptionsFitJustSo(const TForm1& form, UINT dpi)
+{
+    const ControlId captioned[] = {ui::IdLabel1,    ui::IdLabel2,  ui::IdLabel3,  ui::IdLabel4, ui::IdButton1,
+                                   ui::IdGroupBox1, ui::IdButonon, ui::IdButton2, ui::IdDaxsq};
+    const HFONT font = FontOf(form.Control(ui::IdLabel1));
+    LOGFONTW logFont{};
+    ASSERT_TRUE(GetObjectW(font, sizeof logFont, &logFont));
+    EXPECT_LE(-logFont.lfHeight, Scaled(11, dpi)) << "8 point, or less where a wider face stands in";
+    bool onePixelMoreFits = -logFont.lfHeight < Scaled(11, dpi);
+    logFont.lfHeight -= 1;
+    const HFONT larger = CreateFontIndirectW(&logFont);
+    for (const ControlId id : captioned) {
+        const HWND control = form.Control(id);
+        RECT inside;
+        GetClientRect(control, &inside);
+        const std::wstring caption = TextOf(control);
+        EXPECT_LE(TextWidth(font, caption), inside.right) << "control id " << id << " at " << dpi << " dpi";
+        onePixelMoreFits = onePixelMoreFits && TextWidth(larger, caption) <= inside.right;
+    }
+    DeleteObject(larger);
+    EXPECT_FALSE(onePixelMoreFits) << "the font is smaller than the captions need at " << dpi << " dpi";
+}
+
 // Every rectangle, the font and the list's item height as laid out at 96 dpi, scaled to
 // `dpi`. The form scales left, top, width and height each on its own with MulDiv,
 // as the expectations do, so every pixel is exact, not only within a rounding.
@@ -107,8 +147,10 @@ void ExpectLayoutAt(const TForm1& form, UINT dpi)
         LOGFONTW logFont{};
         ASSERT_TRUE(GetObjectW(FontOf(control), sizeof logFont, &logFont));
         EXPECT_STREQ(logFont.lfFaceName, L"MS Sans Serif");
-        EXPECT_EQ(logFont.lfHeight, -Scaled(11, dpi)) << "8 point";
+        EXPECT_EQ(logFont.lfCharSet, RUSSIAN_CHARSET) << "a face with Cyrillic letters on any code page";
+        EXPECT_EQ(FontOf(control), FontOf(form.Control(ui::IdLabel1))) << "one font for all";
     }
+    ExpectCaptionsFitJustSo(form, dpi);
     // Only the list box's: Wine sizes the items of a combo box that does not draw
     // them itself by its font alone.
     EXPECT_EQ(SendMessageW(form.Control(ui::IdListBox1), LB_GETITEMHEIGHT, 0, 0), Scaled(13, dpi));
@@ -216,7 +258,7 @@ TEST_F(MainWindow, StartsWithTheDefaults)
     EXPECT_EQ(SendMessageW(form.Control(ui::IdListBox1), LB_GETCOUNT, 0, 0), 0);
     EXPECT_FALSE(form.Cycle().Running());
     EXPECT_EQ(form.TargetWindow(), nullptr);
-    EXPECT_FALSE(form.Tray1()->Visible()) << "no tray icon before the first hiding";
+    EXPECT_FALSE(ShellHoldsIcon(form.Handle())) << "no tray icon before the first hiding";
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""usage: count-results.py TESTS_DIR < CTEST_OUTPUT
+
+Prints "PASSED FAILED SKIPPED" for one ctest run: GoogleTest programs count by
+their cases, read from the NAME.xml each run leaves under TESTS_DIR, so that a
+case skipped inside a passing program counts as skipped; every other test counts
+as itself. A program that failed beyond its cases (a crash, a time-out, failures
+outside any case) adds one failure of its own.
+"""
+import re
+import sys
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+RESULT = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+) \.+\s*(?:\*\*\*)?(\w+)")
+
+
+def case_counts(report):
+    passed = failed = skipped = 0
+    for case in ElementTree.parse(report).iter("testcase"):
+        if case.find("failure") is not None:
+            failed += 1
+        elif case.get("result") == "skipped":
+            skipped += 1
+        else:
+            passed += 1
+    return passed, failed, skipped
+
+
+def main():
+    reports = {report.stem: report for report in Path(sys.argv[1]).rglob("*.xml")}
+    passed = failed = skipped = 0
+    for line in sys.stdin:
+        match = RESULT.match(line)
+        if not match:
+            continue
+        name, status = match.groups()
+        if status == "Skipped":
+            skipped += 1
+        elif name in reports:
+            cases = case_counts(reports[name])
+            passed, skipped = passed + cases[0], skipped + cases[2]
+            failed += cases[1] + (status != "Passed" and cases[1] == 0)
+        elif status == "Passed":
+            passed += 1
+        else:
+            failed += 1
+    print(passed, failed, skipped)
+
+
+if __name__ == "__main__":
+    main()
