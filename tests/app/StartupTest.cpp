@@ -5,7 +5,11 @@
 #include <string>
 
 #include "HotkeyProbe.h"
+#include "RealInput.h"
 #include "RunningProgram.h"
+#include "TrayProbe.h"
+#include "Unit1.h"
+#include "Waits.h"
 
 namespace keyloom::testing {
 namespace {
@@ -39,6 +43,42 @@ INSTANTIATE_TEST_SUITE_P(ShowCommands, ProgramStart,
                                            StartCase{"MinimizedToTheTray", SW_SHOWMINNOACTIVE, false, false},
                                            StartCase{"Maximized", SW_SHOWMAXIMIZED, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Keyloom in the notification area: its icon there, and a double click on it shows
+// the window again where it was. `hide` puts it there once it runs.
+void ExpectTheIconBringsTheWindowBack(WORD showCommand, void (*hide)(HWND form))
+{
+    RunningProgram program(Keyloom(), L"TForm1", showCommand);
+    const HWND form = program.Window();
+    ASSERT_NE(form, nullptr) << "no main window";
+    RECT before{};
+    GetWindowRect(form, &before);
+    hide(form);
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !IsWindowVisible(form) && ShellHoldsIcon(form); }))
+        << "not hidden with its icon in the notification area";
+
+    ClickAt(TrayIconSlot(), true);
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return IsWindowVisible(form) != FALSE; }))
+        << "a double click on the icon does not show the window";
+    EXPECT_FALSE(IsIconic(form));
+    RECT after{};
+    GetWindowRect(form, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_TRUE(ShellHoldsIcon(form)) << "the icon stays";
+}
+
+TEST(Program, StartedMinimizedWaitsInTheNotificationArea)
+{
+    ExpectTheIconBringsTheWindowBack(SW_SHOWMINNOACTIVE, [](HWND) {});
+}
+
+TEST(Program, HidesToTheNotificationAreaAndComesBack)
+{
+    ExpectTheIconBringsTheWindowBack(SW_SHOWNORMAL, [](HWND form) {
+        ClickWindow(GetDlgItem(form, ui::IdButton2));  // "Свернуть"
+    });
+}
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -67,7 +67,15 @@ TEST(PressKey, WithoutALiveTargetDoesNothing)
     }
 }
 
-TEST(PressKey, AHangingTargetCostsAtMostTheTimeoutAndNeverKeepsAKeyHeld)
+// A press waits for one reply at most; 50 ms more cover the scheduling of a busy
+// machine, far less than another reply's wait.
+constexpr int64_t kLongestPressMs = desktop::WindowMessages::kReplyTimeoutMs + 50;
+
+// The target hangs for 3 s inside the first key-down. Each press costs at most one
+// reply's wait; once one timed out, later presses only ask whether the target answers
+// again, and send nothing, so the target gets no burst of keys when it recovers, and
+// the timed-out key's key-up comes by post.
+TEST(PressKey, AHangingTargetCostsAtMostOneReplysWaitAndGetsOneKeyWithItsKeyUp)
 {
     constexpr DWORD kHangMs = 3000;
     RecordingWindow target(L"World of Warcraft", kHangMs);
@@ -77,22 +85,13 @@ TEST(PressKey, AHangingTargetCostsAtMostTheTimeoutAndNeverKeepsAKeyHeld)
     for (uint8_t code : {uint8_t{'1'}, uint8_t{'2'}, uint8_t{'3'}}) {
         const ULONGLONG start = GetTickCount64();
         keys.PressKey(code);
-        EXPECT_LT(ElapsedMs(start), static_cast<int64_t>(kHangMs) / 2) << "PressKey waited for the hung target";
+        EXPECT_LE(ElapsedMs(start), kLongestPressMs) << "PressKey waited for the hung target";
     }
 
     Sleep(kHangMs);  // the target recovers
-    const std::vector<Seen> seen = Received(target);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), (Seen{WM_KEYDOWN, '1', 0}));
-    for (size_t i = 0; i < seen.size(); ++i) {
-        EXPECT_EQ(seen[i].lParam, 0);
-        if (seen[i].message != WM_KEYDOWN)
-            continue;
-        bool released = false;
-        for (size_t j = i + 1; j < seen.size() && !released; ++j)
-            released = seen[j] == Seen{WM_KEYUP, seen[i].wParam, 0};
-        EXPECT_TRUE(released) << "key 0x" << std::hex << seen[i].wParam << " was left held";
-    }
+    EXPECT_EQ(Received(target), (std::vector<Seen>{{WM_KEYDOWN, '1', 0}, {WM_KEYUP, '1', 0}}));
+    keys.PressKey('4');
+    EXPECT_EQ(Received(target).back(), (Seen{WM_KEYUP, '4', 0})) << "keys come again once it answers";
 }
 
 }  // namespace

@@ -27,10 +27,6 @@ constexpr int kSkipMs = 120;
 // 40 ms still tells a pause of the click wait (50 ms) from one of the skip wait
 // (120 ms), and catches any wait missed or taken twice.
 constexpr int64_t kScheduleToleranceUs = 40'000;
-// Keys already on their way when the stop press is handled; a cycle that ran on
-// would send one at least every click + skip wait (170 ms) within the quiet time.
-constexpr int64_t kStopGraceUs = 100'000;
-constexpr DWORD kQuietAfterStopMs = 300;
 // The first run stops right after a '2' (five passes and "12"), in the middle of a
 // pass, so a second start that carried on would begin with '3', not '1'.
 constexpr size_t kFirstRunKeys = 17;

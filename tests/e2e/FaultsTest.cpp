@@ -16,10 +16,6 @@ namespace keyloom::testing {
 namespace {
 
 constexpr int kClickMs = 50;
-// A cycle still running sends a key at least every click wait; a stop leaves at most
-// the key already on its way.
-constexpr int64_t kStopGraceUs = 100'000;
-constexpr DWORD kQuietAfterStopMs = 300;
 
 std::vector<int64_t> KeyDownTimes(const std::vector<KeyMessage>& records, int64_t fromUs, int64_t untilUs)
 {
@@ -149,63 +145,96 @@ protected:
     }
 };
 
-// Keyloom waits 250 ms for each key-down and then posts the key-up, so a hung game
-// costs it that wait per key; it stays responsive in between and meanwhile.
+// The stand-in game hangs this long inside the first key-down it gets. Keyloom waits
+// 250 ms for that key, posts its key-up, and then only asks at each tick whether the
+// game answers again; it stays responsive throughout.
 constexpr DWORD kLongHangMs = 3000;
-// Keys queued while the game hung reach it in one burst as it recovers.
+// What a burst of keys queued while the game hung would take to arrive once it
+// recovers; a cycle that runs on sends its next key later than this (its click wait
+// is longer, see kRecoveryClickMs).
 constexpr int64_t kRecoveryBurstUs = 150'000;
-// Within this time of F1 Keyloom has pressed its last key: the press waits at most
-// for the key send under way (250 ms), and the next tick is armed only once a tick
-// has ended, so the press is handled first.
-constexpr LONG kStopWithinMs = 300;
+constexpr int kRecoveryClickMs = 200;
 
-// When the last of Keyloom's key-ups was posted to the game, as a tick count. While
-// the game hangs every key-up is posted: each key-down send times out first.
-DWORD LastKeyUpPostedAt(const std::vector<KeyMessage>& records)
+// When F1 is pressed while the game hangs.
+struct HungGameStop {
+    const char* name;
+    int64_t afterFirstKeyUs;     // counted from the first key-down, if not zero
+    int64_t beforeRecoveryUs;    // counted back from the game's recovery, if not zero
+};
+
+void PrintTo(const HungGameStop& c, std::ostream* out)
 {
-    DWORD last = 0;
-    for (const KeyMessage& m : records)
-        if (m.message == WM_KEYUP && m.lParam == 0)
-            last = m.postedAtMilliseconds;
-    return last;
+    *out << c.name;
 }
 
-// F1 is pressed this many ms before the hung game recovers. Each tick takes a
-// key send's wait plus the click wait (about 300 ms), so these three presses fall
-// at different points of a tick, one of them while a send is under way.
-class HungGame : public Faults, public ::testing::WithParamInterface<int> {};
+class HungGame : public Faults, public ::testing::WithParamInterface<HungGameStop> {};
 
-TEST_P(HungGame, LeavesKeyloomResponsiveStoppableWithin300msAndNoKeyHeld)
+// However F1 falls, the cycle stops at once: no key follows the first one, and that
+// one is released. Pressed 300 ms before the game recovers, F1 shows the stop took
+// less than that: a cycle still running when the game answers again sends its next
+// key at the next tick.
+TEST_P(HungGame, F1StopsTheCycleWithin300msAndNoKeyIsLeftHeld)
 {
-    const int64_t stopBeforeRecoveryUs = int64_t{GetParam()} * 1000;
+    const HungGameStop& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", kLongHangMs));
     StartAndAwait(1);
     // The game records the key-down before it hangs in it.
-    const int64_t recoveryUs = KeyDownTimes(Game().Records(), 0, INT64_MAX).front() + kLongHangMs * 1000;
-    while (Now() < recoveryUs - stopBeforeRecoveryUs) {
+    const int64_t firstKeyUs = KeyDownTimes(Game().Records(), 0, INT64_MAX).front();
+    const int64_t recoveryUs = firstKeyUs + kLongHangMs * 1000;
+    const int64_t pressUs = c.afterFirstKeyUs ? firstKeyUs + c.afterFirstKeyUs : recoveryUs - c.beforeRecoveryUs;
+    while (Now() < pressUs) {
         EXPECT_TRUE(Answers(Form(), 1000)) << "Keyloom did not answer within 1 s while the game hung";
-        PumpMessages(100);
+        PumpMessages(10);
     }
-    const DWORD pressMs = GetTickCount();
     PressKey(VK_F1);
-    PumpUntil(kLongHangMs, [&] { return Now() > recoveryUs + 2 * kRecoveryBurstUs + kQuietAfterStopMs * 1000; });
+    PumpUntil(kLongHangMs, [&] { return Now() > recoveryUs + kRecoveryBurstUs + kQuietAfterStopMs * 1000; });
     ASSERT_TRUE(Game().Close());
 
     const std::vector<KeyMessage> records = Game().Records();
-    const auto lastKeyAfterPressMs = static_cast<LONG>(LastKeyUpPostedAt(records) - pressMs);
-    // A key every click wait plus a timed-out send: the cycle ran until F1 ...
-    EXPECT_GE(lastKeyAfterPressMs, -kStopWithinMs) << "Keyloom pressed its last key this many ms after F1";
-    // ... and stopped soon after.
-    EXPECT_LE(lastKeyAfterPressMs, kStopWithinMs) << "Keyloom pressed its last key this many ms after F1";
-    const std::vector<int64_t> late = KeyDownTimes(records, recoveryUs + kRecoveryBurstUs, INT64_MAX);
-    EXPECT_TRUE(late.empty()) << "a key was sent " << (late.empty() ? 0 : late.front() - recoveryUs)
-                              << " us after the game recovered, though F1 was pressed before";
+    const std::vector<int64_t> later = KeyDownTimes(records, firstKeyUs + 1, INT64_MAX);
+    EXPECT_TRUE(later.empty()) << "a key was sent " << (later.empty() ? 0 : later.front() - recoveryUs)
+                               << " us after the game recovered, though F1 was pressed before";
     ExpectNoKeyLeftHeld(records);
     ExpectKeyloomAliveWithoutErrorBox();
-    RecordProperty("last_key_after_f1_ms", static_cast<int>(lastKeyAfterPressMs));
 }
 
-INSTANTIATE_TEST_SUITE_P(F1BeforeRecoveryMs, HungGame, ::testing::Values(1000, 1100, 1200));
+INSTANTIATE_TEST_SUITE_P(Moments, HungGame,
+                         ::testing::Values(HungGameStop{"WhileTheFirstKeyWaitsForTheGame", 100'000, 0},
+                                           HungGameStop{"ASecondBeforeTheGameRecovers", 0, 1'000'000},
+                                           HungGameStop{"300msBeforeTheGameRecovers", 0, 300'000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+size_t CountMessages(const std::vector<KeyMessage>& records, UINT message, int64_t fromUs, int64_t untilUs)
+{
+    return static_cast<size_t>(std::ranges::count_if(records, [&](const KeyMessage& m) {
+        return m.message == message && m.lParam == 0 && m.atMicroseconds >= fromUs && m.atMicroseconds < untilUs;
+    }));
+}
+
+// A game that stops answering for a while does not get the keys of the stalled ticks
+// all at once when it recovers (Windows would deliver each timed-out key-down then;
+// Wine drops them but would deliver a key-up posted at each tick): at most the one
+// timed-out key, and the cycle goes on from there.
+TEST_F(Faults, AGameThatRecoversGetsNoBurstOfKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", kLongHangMs, kRecoveryClickMs));
+    StartAndAwait(1);
+    const int64_t firstKeyUs = KeyDownTimes(Game().Records(), 0, INT64_MAX).front();
+    const int64_t recoveryUs = firstKeyUs + kLongHangMs * 1000;
+    EXPECT_TRUE(PumpUntil(kLongHangMs + kReactionTimeoutMs, [&] {
+        return CountKeyDowns(Game().Records(), recoveryUs) >= 3;
+    })) << "keys did not come again after the game recovered";
+    StopAndExpectQuiet();
+    ASSERT_TRUE(Game().Close());
+
+    const std::vector<KeyMessage> records = Game().Records();
+    const int64_t burstEndUs = recoveryUs + kRecoveryBurstUs;
+    EXPECT_LE(CountMessages(records, WM_KEYDOWN, recoveryUs, burstEndUs), 1u) << "key-downs as the game recovered";
+    // The timed-out key's posted key-up, and perhaps the next key's.
+    EXPECT_LE(CountMessages(records, WM_KEYUP, recoveryUs, burstEndUs), 2u) << "key-ups as the game recovered";
+    ExpectNoKeyLeftHeld(records);
+    ExpectKeyloomAliveWithoutErrorBox();
+}
 
 // A game slow once (400 ms in one key-down) gets its keys again once it answers.
 TEST_F(Faults, GameSlowOnceGetsKeysAgainAndNoKeyHeld)

@@ -19,6 +19,13 @@ namespace keyloom::testing {
 // The performance counter in microseconds, the clock of the games' records.
 int64_t Now();
 
+// After F1 stops the cycle, the tests wait a quiet time and expect no key from the
+// grace on: a key may already be on its way when the press is handled, but a cycle
+// that ran on would send one at least every click + skip wait (at most 170 ms here)
+// within the quiet time.
+inline constexpr int64_t kStopGraceUs = 100'000;
+inline constexpr DWORD kQuietAfterStopMs = 300;
+
 // A key as Keyloom sends it: WM_KEYDOWN then WM_KEYUP of one code, lParam 0.
 struct DeliveredKey {
     WPARAM code;
