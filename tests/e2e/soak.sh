@@ -24,11 +24,12 @@ click_ms=10
 # Pages Wine's allocator may take on at any point; a leak of even a few bytes per
 # tick grows far past this over the run.
 memory_slack_kib=256
-# wineserver's heap serves every process of the prefix, and each keyloom_driver run
-# (a Wine process of its own) leaves some of it behind. Without a leak it took at most
-# ... KiB over a whole run; a leaked event, timer or handle costs wineserver about ...
-# bytes and a queued message about ..., so one per tick outgrows this within ... ticks.
-server_slack_kib=512
+# wineserver's heap serves every process of the prefix: the game, the desktop, each
+# keyloom_driver run. Without a leak it grew by 4 to 8 KiB over whole runs (8 KiB over
+# 100,000 ticks). A leaked event costs it about 125 bytes and a message queued and
+# never read about 100, so one of either per tick passes this within 3,000 ticks,
+# before the first check, and would reach some 10 MiB by the last tick.
+server_slack_kib=256
 scripts=$(realpath "$(dirname "$0")/../../scripts")
 source "$scripts/wine-lib.sh"
 prefix=$build/wineprefix
