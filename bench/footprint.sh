@@ -25,6 +25,9 @@ keyloom_exe=$build/app/Keyloom.exe
 
 # Windows programs end their lines with CR LF.
 probe() { scripts/wine-run "$prefix" "$build/tests/support/keyloom_driver.exe" "$@" | tr -d '\r'; }
+# keyloom_driver objects: the counts on the first line, the handles by type on a second.
+object_counts() { sed -n 1p <<<"$1"; }
+handle_types() { sed -n 's/^handle types: //p' <<<"$1"; }
 
 # User + system CPU time of a process in clock ticks.
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
@@ -99,5 +102,6 @@ echo "| wake-ups running, $run_s s | $run_woke ($run_rate/s) | |"
 echo "| keys the game got while running | $run_keys | |"
 echo "| memory idle | $idle_memory | |"
 echo "| memory after the run | $run_memory | |"
-echo "| objects idle (USER, GDI, windows, kernel handles) | $gui_idle | |"
-echo "| objects after the run | $gui_run | |"
+echo "| objects idle (USER, GDI, windows, kernel handles) | $(object_counts "$gui_idle") | |"
+echo "| objects after the run | $(object_counts "$gui_run") | |"
+echo "| kernel handles by type after the run | $(handle_types "$gui_run") | |"

@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
 # Soak test: Keyloom.exe presses "1" into a stand-in game every 10 ms for TICKS ticks
 # (100,000 by default: about 17 minutes), driven by real input. Passes when the
-# objects its process holds (USER, GDI, windows, kernel handles) are the same at the
-# end as after the first 1,000 ticks, its private memory has not grown, and it
-# still stops on F1 and closes normally.
-# Wine gives neither USER/GDI counts nor private bytes of a process: the windows the
-# process owns stand in for USER objects, and its memory is read from Linux: the
-# private dirty pages of the process that runs Keyloom.exe.
+# objects its process holds (USER, GDI, windows, kernel handles) stay as they were
+# after the first 1,000 ticks, neither its private memory nor that of the prefix's
+# wineserver has grown, and it still stops on F1 and closes normally. It checks
+# every 10,000 ticks, so a leak fails it long before the last tick.
+# Under Wine a process's handles, waitable timers, events, threads and queued
+# messages live in wineserver, not in the process: keyloom_driver counts the handles
+# from the system's handle list (which wineserver answers), and wineserver's own
+# memory shows what piles up there. Wine gives neither USER/GDI counts nor private
+# bytes of a process: the windows the process owns stand in for USER objects, and
+# memory is read from Linux: the private dirty pages of a process.
+# Ends with one "soak figures:" line (ticks, time, memory and objects, first -> last).
 # usage: soak.sh BUILD_DIR [TICKS]
 set -euo pipefail
 build=$(realpath "$1")
 ticks=${2:-100000}
 first_ticks=1000
+check_every=10000
 click_ms=10
 # Pages Wine's allocator may take on at any point; a leak of even a few bytes per
 # tick grows far past this over the run.
 memory_slack_kib=256
+# wineserver's heap serves every process of the prefix: the game, the desktop, each
+# keyloom_driver run. Without a leak it grew by 4 to 8 KiB over whole runs (8 KiB over
+# 100,000 ticks). A leaked event costs it about 125 bytes and a message queued and
+# never read about 100, so one of either per tick passes this within 3,000 ticks,
+# before the first check, and would reach some 10 MiB by the last tick.
+server_slack_kib=256
 scripts=$(realpath "$(dirname "$0")/../../scripts")
 source "$scripts/wine-lib.sh"
 prefix=$build/wineprefix
@@ -32,6 +44,19 @@ keys_sent() { awk '$1 == 256 && $3 == 0 { n++ } END { print n + 0 }' "$keys" 2>/
 private_kib() { awk '$1 == "Private_Dirty:" { print $2 }' "/proc/$1/smaps_rollup"; }
 fail() { echo "soak: FAILED: $*"; exit 1; }
 
+# The wineserver of PREFIX: Wine runs it in a folder named after the prefix's device
+# and inode numbers ("server-<dev>-<inode>", in hex), however the prefix's path is
+# spelled.
+wineserver_pid() {
+  local folder pid
+  folder=$(printf 'server-%x-%x' "$(stat -c %d "$1")" "$(stat -c %i "$1")")
+  for pid in $(pgrep -x 'wineserver(32|64)?'); do
+    [[ $(readlink "/proc/$pid/cwd") == */"$folder" ]] && { echo "$pid"; return; }
+  done
+  echo "soak: found no wineserver for $1" >&2
+  return 1
+}
+
 # Waits until the game got COUNT keys, at most SECONDS.
 await_keys() {
   local count=$1 seconds=$2 sent
@@ -43,6 +68,44 @@ await_keys() {
   fail "the game got $(keys_sent) keys of $count within $seconds s"
 }
 
+# Sets sampled_ticks, objects ("user N gdi N windows N handles N"), handle_types
+# ("Event N, File N, ..." where the system lists handles), private and
+# server_private (KiB).
+take_sample() {
+  local answer
+  answer=$(driver objects)
+  objects=${answer%%$'\n'*}
+  handle_types=$(sed -n 's/^handle types: //p' <<<"$answer")
+  private=$(private_kib "$pid")
+  server_private=$(private_kib "$server_pid")
+  sampled_ticks=$(keys_sent)
+}
+
+# The handle types whose counts differ between two "Type N, Type N" lists.
+handle_type_changes() {
+  awk -v first="$1" -v last="$2" 'BEGIN {
+    n = split(first, items, ", "); for (i = 1; i <= n; i++) { split(items[i], f, " "); was[f[1]] = f[2]; seen[f[1]] = 1 }
+    n = split(last, items, ", "); for (i = 1; i <= n; i++) { split(items[i], f, " "); now[f[1]] = f[2]; seen[f[1]] = 1 }
+    for (t in seen) if (was[t] + 0 != now[t] + 0) { printf "%s%s %d -> %d", sep, t, was[t], now[t]; sep = ", " }
+  }'
+}
+
+# What grew or changed since the first sample, one item a line; nothing when all held.
+problems() {
+  [[ $objects == "$first_objects" ]] ||
+    echo "objects changed: '$first_objects' -> '$objects' (handles by type: $(handle_type_changes "$first_types" "$handle_types"))"
+  (( private - first_private <= memory_slack_kib )) ||
+    echo "private memory grew by $((private - first_private)) KiB (at most $memory_slack_kib)"
+  (( server_private - first_server_private <= server_slack_kib )) ||
+    echo "wineserver memory grew by $((server_private - first_server_private)) KiB (at most $server_slack_kib)"
+}
+
+figures() {
+  echo "soak figures: ticks $first_sampled_ticks -> $sampled_ticks in $(($(date +%s) - started)) s;" \
+    "private dirty $first_private -> $private KiB; wineserver private dirty $first_server_private -> $server_private KiB;" \
+    "objects $first_objects -> $objects"
+}
+
 cleanup() {
   driver close TForm1 >/dev/null 2>&1 || true
   driver close KeyloomRecordingWindow >/dev/null 2>&1 || true
@@ -52,20 +115,28 @@ trap cleanup EXIT
 run "$build/tests/support/stand_in_game.exe" "$(windows_path "$keys")" &
 run "$build/app/Keyloom.exe" &
 pid=$(wine_process_pid "$prefix" Keyloom.exe)
+server_pid=$(wineserver_pid "$prefix")
 driver setup 1 "$click_ms" 120
 driver press-hotkey
 started=$(date +%s)
 
 await_keys "$first_ticks" 60
-first_objects=$(driver objects)
-first_private=$(private_kib "$pid")
-echo "after $(keys_sent) ticks: $first_objects; private dirty $first_private KiB"
+take_sample
+first_sampled_ticks=$sampled_ticks first_objects=$objects first_types=$handle_types
+first_private=$private first_server_private=$server_private
+echo "after $sampled_ticks ticks: $objects; $handle_types; private dirty $private KiB; wineserver $server_private KiB"
 
-await_keys "$ticks" $((ticks * click_ms * 3 / 2000 + 120))
-last_objects=$(driver objects)
-last_private=$(private_kib "$pid")
-elapsed=$(($(date +%s) - started))
-echo "after $(keys_sent) ticks ($elapsed s): $last_objects; private dirty $last_private KiB"
+previous=$first_ticks
+for checkpoint in $(seq $((first_ticks + check_every)) "$check_every" $((ticks - 1))) "$ticks"; do
+  await_keys "$checkpoint" $(((checkpoint - previous) * click_ms * 3 / 2000 + 120))
+  previous=$checkpoint
+  take_sample
+  echo "after $sampled_ticks ticks ($(($(date +%s) - started)) s): $objects; $handle_types;" \
+    "private dirty $private KiB; wineserver $server_private KiB"
+  found=$(problems)
+  [[ -z $found ]] || { figures; fail "after $sampled_ticks ticks: ${found//$'\n'/; }"; }
+done
+figures
 
 driver press-hotkey
 sleep 1
@@ -73,8 +144,4 @@ stopped_at=$(keys_sent)
 sleep 1
 [[ $(keys_sent) == "$stopped_at" ]] || fail "keys still came after F1"
 driver close TForm1 >/dev/null || fail "Keyloom did not close normally"
-
-[[ $last_objects == "$first_objects" ]] || fail "objects changed: '$first_objects' -> '$last_objects'"
-growth=$((last_private - first_private))
-((growth <= memory_slack_kib)) || fail "private memory grew by $growth KiB"
-echo "soak: passed: $ticks ticks at $click_ms ms in $elapsed s; private memory $first_private -> $last_private KiB; objects unchanged"
+echo "soak: passed: $ticks ticks at $click_ms ms; objects, private memory and wineserver memory held"

@@ -12,7 +12,8 @@
 //       presses F1, Keyloom's global hotkey.
 //   keyloom_driver objects
 //       prints "user <n> gdi <n> windows <n> handles <n>" for the running Keyloom's
-//       process; "n/a" for a count the platform does not give.
+//       process, "n/a" for a count the platform does not give; then, where the
+//       system lists handles, a second line "handle types: <type> <n>, ...".
 //   keyloom_driver close WINDOW_CLASS
 //       closes the first window of that class (WM_CLOSE), waits for its program to
 //       end and prints "exit_code <n>"; fails unless it ended with 0.
@@ -21,10 +22,12 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "HandleCensus.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
 #include "RunningProgram.h"
@@ -139,10 +142,31 @@ std::string CountOrUnknown(bool known, unsigned long count)
     return known ? std::to_string(count) : "n/a";
 }
 
+// GetProcessHandleCount where it counts (Windows); Wine's gives 0, but its handle
+// list holds the process's handles.
+std::string HandleCount(HANDLE process, const std::optional<HandleCensus>& census)
+{
+    DWORD handles = 0;
+    if (GetProcessHandleCount(process, &handles) && handles != 0)
+        return std::to_string(handles);
+    return CountOrUnknown(census.has_value(), census ? census->total : 0);
+}
+
+void PrintHandleTypes(const HandleCensus& census)
+{
+    std::printf("handle types:");
+    const char* separator = " ";
+    for (const auto& [type, count] : census.byType) {
+        std::printf("%s%ls %lu", separator, type.c_str(), count);
+        separator = ", ";
+    }
+    std::printf("\n");
+}
+
 // Prints "user N gdi N windows N handles N" for the running Keyloom, "n/a" for a
-// count the platform does not give: Wine counts no USER and GDI objects
-// (GetGuiResources gives 0) nor its handles (GetProcessHandleCount gives 0), so the
-// windows the process owns stand in for them.
+// count the platform does not give, then the handles by type. Wine counts no USER
+// and GDI objects (GetGuiResources gives 0), so the windows the process owns stand
+// in for them.
 int Objects()
 {
     DWORD processId = 0;
@@ -158,11 +182,12 @@ int Objects()
     }
     const DWORD user = GetGuiResources(process.get(), GR_USEROBJECTS);
     const DWORD gdi = GetGuiResources(process.get(), GR_GDIOBJECTS);
-    DWORD handles = 0;
-    const bool handlesCounted = GetProcessHandleCount(process.get(), &handles) && handles != 0;
+    const auto census = TakeHandleCensus(processId);
     std::printf("user %s gdi %s windows %d handles %s\n", CountOrUnknown(user != 0, user).c_str(),
                 CountOrUnknown(gdi != 0, gdi).c_str(), CountWindowsOfProcess(processId),
-                CountOrUnknown(handlesCounted, handles).c_str());
+                HandleCount(process.get(), census).c_str());
+    if (census)
+        PrintHandleTypes(*census);
     return 0;
 }
 
