@@ -108,25 +108,51 @@ wine_stop() {
   for each in "$prefix" "$prefix"-*dpi; do
     [[ $each == "$prefix" || -d $each ]] || continue
     WINEPREFIX=$each "$wine_dir/wineserver" -k 2>/dev/null || true
-    if [[ -f $each.xvfb-pid ]]; then
-      kill "$(cat "$each.xvfb-pid")" 2>/dev/null || true
-      rm -f "$each.xvfb-pid" "$each.display"
-    fi
+    display_stop "$each"
   done
 }
 
-# Builds the Windows programs for running here and sets `build` (the build folder)
-# and `prefix` (its Wine prefix). The shipped program is 32-bit; hosts that cannot
-# run 32-bit code natively run the same sources built for 64-bit Windows, so that
-# figures taken here are not those of an emulator. With no DISPLAY set, it uses the
-# prefix's virtual display and sets `headless=true`; the caller ends it with
-# wine_stop.
-build_for_wine() {
-  local preset=win64
-  [[ $(i386_mode) == native ]] && preset=win32
+# Ends the display prefix_display started for NAME, if it runs.
+display_stop() {
+  local name=$1
+  [[ -f $name.xvfb-pid ]] || return 0
+  kill "$(cat "$name.xvfb-pid")" 2>/dev/null || true
+  rm -f "$name.xvfb-pid" "$name.display"
+}
+
+# The preset the benchmarks, the soak and the bulk of the Wine tests run: the
+# shipped 32-bit one where this host runs 32-bit code natively, otherwise the same
+# sources built for 64-bit Windows, so that figures taken here are not an emulator's.
+wine_build_preset() {
+  if [[ $(i386_mode) == native ]]; then echo win32; else echo win64; fi
+}
+
+# The preset run.sh starts: the shipped 32-bit program wherever this host runs
+# 32-bit code, natively or emulated. KEYLOOM_PRESET names another (for tests).
+shipped_preset() {
+  if [[ -n ${KEYLOOM_PRESET:-} ]]; then
+    echo "$KEYLOOM_PRESET"
+  elif host_runs_32bit; then
+    echo win32
+  else
+    echo win64
+  fi
+}
+
+# Builds the Windows programs of PRESET (by default wine_build_preset's) and sets
+# `build` (the build folder).
+build_windows_programs() {
+  local preset=${1:-$(wine_build_preset)}
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" >/dev/null
   build=$PWD/build/$preset
+}
+
+# Builds as build_windows_programs and sets `prefix`, the build folder's Wine
+# prefix, made on first use. With no DISPLAY set, it uses the prefix's virtual
+# display and sets `headless=true`; the caller ends it with wine_stop.
+build_for_wine() {
+  build_windows_programs "$@"
   prefix=$build/wineprefix
   wine_prepare_prefix "$prefix"
   headless=false
@@ -150,4 +176,39 @@ wine_process_pid() {
   done
   echo "wine-lib: found no Linux process of $exe in $prefix" >&2
   return 1
+}
+
+# The pids of the wineservers that run for PREFIX. A wineserver keeps its current
+# folder in one named after the prefix's device and inode, server-<dev>-<inode> in
+# hex: under /tmp/.wine-<uid> as Wine is built upstream, under the /tmp/wine-XXXXXX
+# named in PREFIX/wineserver as Debian builds it. Wine's other processes do not
+# stay there.
+wine_server_pids() {
+  local device inode folder
+  read -r device inode < <(stat -L -c '%d %i' "$1" 2>/dev/null) || return 0
+  folder=$(printf 'server-%x-%x' "$device" "$inode")
+  # Processes that end during the walk make find fail; the rest are still listed.
+  { find /proc -mindepth 2 -maxdepth 2 -name cwd -lname "*/$folder" 2>/dev/null || true; } | cut -d/ -f3
+}
+
+# True when PID runs this machine's wineserver: $wine_dir/wineserver is Debian's
+# launcher, which starts wineserver64, or wineserver32 where there is no 64-bit Wine.
+is_our_wineserver() {
+  local exe
+  exe=$(readlink "/proc/$1/exe" 2>/dev/null) || return 1
+  [[ $exe == "$(readlink -f "$wine_dir/wineserver64")" || $exe == "$(readlink -f "$wine_dir/wineserver32")" ]]
+}
+
+# The stamp this machine's Wine keeps in PREFIX/.update-timestamp: the mtime of the
+# wine.inf it set the prefix up from (Debian's Wine reads it from /usr/share/wine).
+wine_update_stamp() { stat -c %Y /usr/share/wine/wine.inf; }
+
+# True when this machine's Wine would leave PREFIX as it is. At each start Wine sets
+# a prefix up again (wineboot --update rewrites its registry and system files) unless
+# .update-timestamp holds its own stamp or begins with "disable".
+prefix_is_up_to_date() {
+  local stamp
+  stamp=$(head -c 100 "$1/.update-timestamp" 2>/dev/null) || return 1
+  [[ $stamp == disable* ]] && return 0
+  [[ $stamp =~ ^[0-9]+ ]] && ((10#${BASH_REMATCH[0]} == $(wine_update_stamp)))
 }
