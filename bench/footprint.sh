@@ -5,7 +5,8 @@
 # the same way (bench/BareWindow.cpp), CPU and wake-ups while idle and while the
 # cycle runs ("12 3", click wait 50 ms, skip wait 120 ms), memory and window-system
 # objects. CPU, wake-ups and memory are read from Linux (/proc) for the Wine process
-# that runs Keyloom.exe. Prints Markdown tables; takes about 2 minutes.
+# that runs Keyloom.exe. Prints Markdown tables; takes a few minutes, about 10
+# where the 32-bit build runs under emulation.
 # usage: bench/footprint.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,7 +61,7 @@ kib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1024 }'; }
 
 # The parts of the shipped program and, when another build runs here, of that one.
 size_table() {
-  local measured="" part bytes
+  local measured="" line part bytes
   [[ $(realpath "$keyloom_exe") != $(realpath "$shipped_exe") ]] && measured=$(basename "$build")
   echo "| part of Keyloom.exe | win32 (shipped), KiB |${measured:+ $measured (measured here), KiB |}"
   echo "|---|---|${measured:+---|}"
