@@ -3,7 +3,7 @@
 // The runtime's default, __gnu_cxx::__verbose_terminate_handler, writes the type
 // of the exception that ended the program to stderr, demangled. A GUI program has
 // no stderr anyone reads, and that handler links in the runtime's demangler and
-// printf family: about 60 KiB of the 32-bit Keyloom.exe. The runtime refers to
+// printf family: about 75 KiB of the 32-bit Keyloom.exe. The runtime refers to
 // the handler by this name only, so this definition is linked in place of its own.
 // Every window procedure and callback catches what it throws; reaching terminate
 // is a bug, and the program ends as the standard's default handler ends it.
