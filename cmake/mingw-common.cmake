@@ -2,7 +2,7 @@
 # std::condition_variable (GoogleTest needs them; GCC 12's win32 model has
 # neither), linked statically with winpthreads. The C++ runtime's unwinder and
 # exception allocator take their locks through it, which costs the 32-bit
-# Keyloom.exe about 26 KiB.
+# Keyloom.exe about 25 KiB.
 set(CMAKE_C_COMPILER ${KEYLOOM_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KEYLOOM_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KEYLOOM_MINGW_TRIPLE}-windres)
