@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Footprint of the finished Keyloom.exe under Wine, beside a stand-in game: program
-# file sizes, time to the main window, CPU and wake-ups while idle and while the
+# Footprint of the finished Keyloom.exe: the program file's size by part (code,
+# data, resources... from its section sizes) and, under Wine beside a stand-in
+# game, the time to the main window against that of a bare window program built
+# the same way (bench/BareWindow.cpp), CPU and wake-ups while idle and while the
 # cycle runs ("12 3", click wait 50 ms, skip wait 120 ms), memory and window-system
 # objects. CPU, wake-ups and memory are read from Linux (/proc) for the Wine process
-# that runs Keyloom.exe. Prints a Markdown table; takes about 2 minutes.
+# that runs Keyloom.exe. Prints Markdown tables; takes a few minutes, about 10
+# where the 32-bit build runs under emulation.
 # usage: bench/footprint.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sequence="12 3"
 click=50
 skip=120
-starts=5
+starts=9
 idle_s=30
 run_s=60
 
@@ -22,12 +25,64 @@ $headless && trap 'wine_stop "$prefix"' EXIT
 out=$build/bench
 mkdir -p "$out"
 keyloom_exe=$build/app/Keyloom.exe
+bare_exe=$build/bench/bare_window.exe
+shipped_exe=build/win32/app/Keyloom.exe
 
 # Windows programs end their lines with CR LF.
 probe() { scripts/wine-run "$prefix" "$build/tests/support/keyloom_driver.exe" "$@" | tr -d '\r'; }
 # keyloom_driver objects: the counts on the first line, the handles by type on a second.
 object_counts() { sed -n 1p <<<"$1"; }
 handle_types() { sed -n 's/^handle types: //p' <<<"$1"; }
+
+# Bytes of each part of a PE file, by the kind of its sections, as "part bytes" lines:
+# the contents of the sections, then what headers and alignment add up to the file.
+pe_parts() {
+  local exe=$1 index name size part sections=0
+  declare -A bytes=()
+  while read -r index name size; do
+    [[ $index =~ ^[0-9]+$ ]] || continue
+    case $name in
+      .text) part=code ;;
+      .rdata) part="read-only data" ;;
+      .bss) continue ;;  # zero-filled at load: no bytes in the file
+      .data | .CRT | .tls) part=data ;;
+      .eh_fram* | .pdata | .xdata) part="unwind tables" ;;
+      .idata) part=imports ;;
+      .reloc) part=relocations ;;
+      .rsrc) part=resources ;;
+      *) part="other sections" ;;
+    esac
+    bytes[$part]=$((${bytes[$part]:-0} + 16#$size))
+    sections=$((sections + 16#$size))
+  done < <(x86_64-w64-mingw32-objdump -h "$exe" | awk '{ print $1, $2, $3 }')
+  for part in code "read-only data" data "unwind tables" imports relocations resources "other sections"; do
+    [[ -n ${bytes[$part]:-} ]] && echo "$part ${bytes[$part]}"
+  done
+  echo "headers and alignment $(($(stat -c %s "$exe") - sections))"
+}
+kib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1024 }'; }
+
+# The parts of the shipped program and, when another build runs here, of that one.
+size_table() {
+  local measured="" line part bytes
+  [[ $(realpath "$keyloom_exe") != $(realpath "$shipped_exe") ]] && measured=$(basename "$build")
+  echo "| part of Keyloom.exe | win32 (shipped), KiB |${measured:+ $measured (measured here), KiB |}"
+  echo "|---|---|${measured:+---|}"
+  declare -A other=()
+  if [[ -n $measured ]]; then
+    while read -r line; do other[${line% *}]=${line##* }; done < <(pe_parts "$keyloom_exe")
+  fi
+  while read -r line; do
+    part=${line% *} bytes=${line##* }
+    echo "| $part | $(kib "$bytes") |${measured:+ $(kib "${other[$part]:-0}") |}"
+  done < <(pe_parts "$shipped_exe")
+  echo "| **file** | **$(kib "$(stat -c %s "$shipped_exe")")** |${measured:+ **$(kib "$(stat -c %s "$keyloom_exe")")** |}"
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+value_range() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 { low = $1 } { high = $1 } END { print low "–" high }'; }
+# One start of PROGRAM, timed by the driver until its window of WINDOW_CLASS is visible.
+start_ms() { probe start-time "$(windows_path "$1")" 1 "$2" | awk '/^start_ms/ { print $2 }'; }
 
 # User + system CPU time of a process in clock ticks.
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
@@ -59,10 +114,19 @@ measure() {
   wake_threads=$(threads "$pid")
 }
 
-# Time to the main window: the probe starts Keyloom itself, before the measured one runs.
-start_ms=$(probe start-time "$(windows_path "$keyloom_exe")" "$starts" | awk '/^start_ms/ { print $2 }' | sort -n)
-start_median=$(echo "$start_ms" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-start_range="$(echo "$start_ms" | head -1)–$(echo "$start_ms" | tail -1)"
+# Time to the main window: the probe starts Keyloom itself, before the measured one
+# runs, and the bare window program in turn with it, so that both see the same
+# machine; the first round warms Wine's caches and is not counted.
+keyloom_starts=() bare_starts=()
+for round in $(seq 0 "$starts"); do
+  keyloom_ms=$(start_ms "$keyloom_exe" TForm1)
+  bare_ms=$(start_ms "$bare_exe" KeyloomBareWindow)
+  ((round > 0)) || continue
+  keyloom_starts+=("$keyloom_ms") bare_starts+=("$bare_ms")
+done
+start_median=$(median "${keyloom_starts[@]}")
+bare_median=$(median "${bare_starts[@]}")
+start_ratio=$(awk -v k="$start_median" -v b="$bare_median" 'BEGIN { printf "%.2f", k / b }')
 
 keys=$out/footprint.keys
 scripts/wine-run "$prefix" "$build/tests/support/stand_in_game.exe" "$(windows_path "$keys")" &
@@ -88,13 +152,19 @@ run_keys=$(awk '$1 == 256 && $3 == 0 { n++ } END { print n + 0 }' "$keys")
 
 WINEPREFIX=$prefix "$wine_dir/wineserver" -k
 
+echo "Keyloom.exe: the program file by part (section contents)"
+echo
+size_table
+echo
 echo "Keyloom.exe footprint under Wine, $(basename "$build") build; \"$sequence\", click $click ms, skip $skip ms"
 echo
 echo "| figure | value | goal |"
 echo "|---|---|---|"
-echo "| exe size, win32 (shipped) | $(kib_size build/win32/app/Keyloom.exe) | |"
+echo "| exe size, win32 (shipped) | $(kib_size "$shipped_exe") | ≤ 300 KiB |"
 echo "| exe size, $(basename "$build") (measured here) | $(kib_size "$keyloom_exe") | |"
-echo "| start to main window shown, median of $starts | $start_median ms (range $start_range) | |"
+echo "| start to main window shown, median of $starts | $start_median ms (range $(value_range "${keyloom_starts[@]}")) | |"
+echo "| bare window program, start to window shown, median of $starts | $bare_median ms (range $(value_range "${bare_starts[@]}")) | |"
+echo "| start time, Keyloom ÷ bare window program | ${start_ratio}× | ≤ 1.2× |"
 echo "| CPU idle, $idle_s s | $idle_cpu of a core | |"
 echo "| wake-ups idle, $idle_s s ($idle_threads threads) | $idle_woke ($idle_rate/s) | no timer wake-ups |"
 echo "| CPU running, $run_s s | $run_cpu of a core | ≤ 1 % |"

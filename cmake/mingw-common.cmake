@@ -1,5 +1,8 @@
-# The posix thread model: the standard library's std::mutex and std::thread
-# (GoogleTest needs them), linked statically with winpthreads.
+# The posix thread model: the standard library's std::mutex and
+# std::condition_variable (GoogleTest needs them; GCC 12's win32 model has
+# neither), linked statically with winpthreads. The C++ runtime's unwinder and
+# exception allocator take their locks through it, which costs the 32-bit
+# Keyloom.exe about 25 KiB.
 set(CMAKE_C_COMPILER ${KEYLOOM_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KEYLOOM_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KEYLOOM_MINGW_TRIPLE}-windres)
@@ -8,5 +11,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Every program links statically (no MinGW DLLs), stripped: the runtime's static
+# libraries carry debug sections, about half of an unstripped program. Sections
+# nothing refers to are dropped; no link time is stamped into the PE header, so
+# the same sources give the same bytes.
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections -Wl,--no-insert-timestamp")
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)

@@ -80,7 +80,11 @@ int SpinEdit::Value() const
 
 void SpinEdit::SetValue(int value)
 {
-    SetWindowTextW(edit_, std::to_wstring(value).c_str());
+    // user32's own formatting: std::to_wstring would link in the C runtime's
+    // whole printf family (about 28 KiB of the program).
+    wchar_t text[12];  // "-2147483648" and its end
+    wsprintfW(text, L"%d", value);
+    SetWindowTextW(edit_, text);
 }
 
 void SpinEdit::PlaceArrows()

@@ -2,7 +2,10 @@
 """usage: make_icon.py OUTPUT.ico
 
 Draws the program icon, a key cap with a looping arrow on its face, and writes it
-as a Windows .ico file holding one 32-bit image (BGRA plus AND mask) per size.
+as a Windows .ico file holding one 32-bit image per size: the sizes above
+LARGEST_BITMAP as PNG (RGBA), which Windows reads since Vista, the smaller ones
+as bitmaps (BGRA plus AND mask), which every reader knows. The file holds no
+date or other trace of the build: the same script gives the same bytes.
 
 Every shape is a signed distance function in pixels (negative inside), so one
 drawing serves every size; pixels near an edge are supersampled for smooth edges.
@@ -12,8 +15,13 @@ Only the Python standard library is used, so the build needs nothing extra.
 import math
 import struct
 import sys
+import zlib
 
 SIZES = (128, 96, 72, 64, 48, 32, 24, 16)
+# The title bar, the taskbar and the notification area take 16 to 32 px at
+# 96 dpi; a bitmap that small is hardly larger than its PNG.
+LARGEST_BITMAP = 32
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 # Grid of samples per pixel side where a shape's edge crosses the pixel.
 SUPERSAMPLES = 8
@@ -203,6 +211,24 @@ def and_mask(rows):
     return bytes(mask)
 
 
+def png_image(rows):
+    """A PNG file: 8-bit RGBA, straight alpha like the bitmaps, no interlace. Each
+    row goes unfiltered: the flat colours of the drawing compress best that way."""
+    size = len(rows)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    scanlines = b"".join(b"\0" + bytes(value for pixel in row for value in pixel) for row in rows)
+    return PNG_SIGNATURE + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", zlib.compress(scanlines, 9)) \
+        + png_chunk(b"IEND", b"")
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def encoded_image(rows):
+    return png_image(rows) if len(rows) > LARGEST_BITMAP else icon_image(rows)
+
+
 def ico_file(images):
     """ICONDIR, one ICONDIRENTRY per image, then the images. An entry's width and
     height are bytes, where 0 stands for 256."""
@@ -219,7 +245,7 @@ def ico_file(images):
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__.splitlines()[0])
-    images = [(size, icon_image(render(size))) for size in SIZES]
+    images = [(size, encoded_image(render(size))) for size in SIZES]
     with open(argv[1], "wb") as out:
         out.write(ico_file(images))
 

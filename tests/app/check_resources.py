@@ -2,23 +2,21 @@
 """usage: check_resources.py Keyloom.exe
 
 Reads the built program's resources back: the icon MAINICON, the manifest and
-the version record. Names and numbers are expected as app/version.h defines
-them. Prints every problem found and exits 1 when there is any.
+the version record. The names and numbers expected are written here, not read
+from app/version.h, which the resource script is built from: a wrong value
+there must fail. Prints every problem found and exits 1 when there is any.
 """
 
-import re
 import struct
 import sys
 import xml.etree.ElementTree as ElementTree
-from pathlib import Path
+import zlib
 
 try:
     import pefile
 except ImportError:
     sys.exit("check_resources.py needs the pefile module: Debian's python3-pefile "
              "(scripts/setup.sh installs it) for the interpreter in /usr/bin")
-
-VERSION_HEADER = Path(__file__).resolve().parents[2] / "app" / "version.h"
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = (
     pefile.RESOURCE_TYPE[name] for name in ("RT_ICON", "RT_GROUP_ICON", "RT_VERSION", "RT_MANIFEST"))
@@ -30,6 +28,17 @@ ICON_NAME = "MAINICON"
 ICON_SIZES = [128, 96, 72, 64, 48, 32, 24, 16]
 ICON_BITS = 32
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+PNG_RGBA = 6  # the IHDR colour type of red, green, blue and alpha samples
+# What a 32-bit image decodes to: a bitmap of 32 bits a pixel, or a PNG of 8-bit
+# red, green, blue and alpha samples.
+ICON_PIXELS = f"{ICON_BITS} bits a pixel (RGBA)"
+
+PROGRAM_NAME = "Keyloom"
+MAKER_NAME = "Weftline Studio"
+FILE_VERSION = (1, 2, 0, 0)
+# The product's text deliberately differs from its fixed version.
+PRODUCT_VERSION = (1, 2, 0, 0)
+PRODUCT_VERSION_TEXT = "1.0.0.0"
 
 ASM = "{urn:schemas-microsoft-com:asm.v1}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
@@ -58,18 +67,6 @@ DPI_SETTINGS = [
     ("dpiAware", "http://schemas.microsoft.com/SMI/2005/WindowsSettings", "true/pm"),
     ("dpiAwareness", "http://schemas.microsoft.com/SMI/2016/WindowsSettings", "PerMonitorV2, PerMonitor"),
 ]
-
-
-def read_version_header():
-    """KEYLOOM_* #defines: a quoted text as a str, numbers as a tuple of ints."""
-    defines = {}
-    for name, value in re.findall(r"^#define\s+(KEYLOOM_\w+)[ \t]+(.+?)\s*$",
-                                  VERSION_HEADER.read_text(encoding="utf-8"), re.MULTILINE):
-        if value.startswith('"'):
-            defines[name] = value.strip('"')
-        else:
-            defines[name] = tuple(int(number) for number in value.split(","))
-    return defines
 
 
 def resources(pe, type_id):
@@ -112,19 +109,70 @@ def group_icon_entries(group):
 
 
 def decode_icon_image(data):
-    """(width, height, bits a pixel, alpha(x, y) or None) of a PNG or a DIB icon
-    image. Only a DIB's pixels are read; a PNG is taken at its header's word."""
+    """(width, height, pixel format, alpha(x, y) or None) of a PNG or a DIB icon
+    image; the format is ICON_PIXELS for a 32-bit image, and only such an image
+    has an alpha."""
     if data.startswith(PNG_SIGNATURE):
-        width, height, depth, colour_type = struct.unpack_from(">IIBB", data, 16)
-        channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
-        return width, height, depth * channels, None
+        return decode_png(data)
     header_size, width, height, _planes, bits = struct.unpack_from("<IiiHH", data)
     # The DIB's height counts the colour bitmap and the AND mask below it.
     height //= 2
+    if bits != ICON_BITS:
+        return width, height, f"{bits} bits a pixel", None
 
     def alpha(x, y):  # rows are stored bottom-up, 4 bytes a pixel
         return data[header_size + ((height - 1 - y) * width + x) * 4 + 3]
-    return width, height, bits, alpha if bits == 32 else None
+    return width, height, ICON_PIXELS, alpha
+
+
+def png_chunks(data):
+    """(type, data) of each chunk after the signature."""
+    offset = len(PNG_SIGNATURE)
+    while offset + 8 <= len(data):
+        length, kind = struct.unpack_from(">I4s", data, offset)
+        yield kind, data[offset + 8:offset + 8 + length]
+        offset += 12 + length
+
+
+def decode_png(data):
+    """As decode_icon_image, for a PNG without interlace."""
+    chunks = list(png_chunks(data))
+    header = dict(chunks).get(b"IHDR")
+    if header is None:
+        return 0, 0, "a PNG without header", None
+    width, height, depth, colour_type, _compression, _filter, interlace = struct.unpack(">IIBBBBB", header)
+    if (depth, colour_type) != (8, PNG_RGBA):
+        return width, height, f"PNG colour type {colour_type} of {depth}-bit samples", None
+    if interlace:
+        return width, height, "an interlaced PNG", None
+    pixels = unfiltered_rows(zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT")),
+                             width * 4, height, 4)
+
+    def alpha(x, y):
+        return pixels[y][x * 4 + 3]
+    return width, height, ICON_PIXELS, alpha
+
+
+def unfiltered_rows(scanlines, stride, height, bytes_per_pixel):
+    """PNG rows of `stride` bytes with the filter byte before each undone."""
+    rows, previous = [], bytes(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = scanlines[start], bytearray(scanlines[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = row[i - bytes_per_pixel] if i >= bytes_per_pixel else 0
+            up_left = previous[i - bytes_per_pixel] if i >= bytes_per_pixel else 0
+            row[i] = (row[i] + png_predictor(kind, left, previous[i], up_left)) & 0xFF
+        rows.append(bytes(row))
+        previous = row
+    return rows
+
+
+def png_predictor(kind, left, up, up_left):
+    if kind == 4:  # Paeth: whichever neighbour is nearest to left + up - up_left
+        guess = left + up - up_left
+        return min((left, up, up_left), key=lambda value: abs(guess - value))
+    return {0: 0, 1: left, 2: up, 3: (left + up) // 2}[kind]
 
 
 def drawing_problems(what, size, alpha):
@@ -147,11 +195,11 @@ def icon_image_problems(pe, size, bits, size_in_bytes, icon_id):
         problems.append(f"{what}: the group lists {bits} bits a pixel, expected {ICON_BITS}")
     if size_in_bytes != len(data):
         problems.append(f"{what}: the group lists {size_in_bytes} bytes, the image has {len(data)}")
-    width, height, image_bits, alpha = decode_icon_image(data)
-    if (width, height, image_bits) != (size, size, ICON_BITS):
-        problems.append(f"{what}: decodes to {width}x{height} with {image_bits} bits a pixel, "
-                        f"expected {size}x{size} with {ICON_BITS}")
-    elif alpha:
+    width, height, pixels, alpha = decode_icon_image(data)
+    if (width, height, pixels) != (size, size, ICON_PIXELS):
+        problems.append(f"{what}: decodes to {width}x{height} with {pixels}, "
+                        f"expected {size}x{size} with {ICON_PIXELS}")
+    else:
         problems += drawing_problems(what, size, alpha)
     return problems
 
@@ -233,10 +281,6 @@ def equal_to(expected):
     return f"== {expected!r}", lambda text: text == expected
 
 
-def containing(fragment):
-    return f"contains {fragment!r}", lambda text: fragment in text
-
-
 def russian_text():
     def is_russian(text):
         letters = [char for char in text if char.isalpha()]
@@ -244,22 +288,19 @@ def russian_text():
     return "Cyrillic letters only (a text in Russian)", is_russian
 
 
-def string_checks(header, fixed_file_version):
-    """(string name, (description, test)) for every string of the version record."""
-    name, maker = header["KEYLOOM_PROGRAM_NAME"], header["KEYLOOM_MAKER_NAME"]
-    return [
-        ("FileDescription", equal_to(name)),
-        ("InternalName", equal_to(name)),
-        ("OriginalFilename", equal_to(name)),
-        ("ProductName", equal_to(name)),
-        ("FileVersion", equal_to(header["KEYLOOM_FILE_VERSION_TEXT"])),
-        ("FileVersion", equal_to(dotted(fixed_file_version))),
-        ("ProductVersion", equal_to(header["KEYLOOM_PRODUCT_VERSION_TEXT"])),
-        ("CompanyName", containing(maker)),
-        ("LegalCopyright", containing(maker)),
-        ("LegalTrademarks", containing(maker)),
-        ("Comments", russian_text()),
-    ]
+# (string name, (description, test)) for every string of the version record.
+STRING_CHECKS = [
+    ("FileDescription", equal_to(PROGRAM_NAME)),
+    ("InternalName", equal_to(PROGRAM_NAME)),
+    ("OriginalFilename", equal_to(PROGRAM_NAME)),
+    ("ProductName", equal_to(PROGRAM_NAME)),
+    ("FileVersion", equal_to(dotted(FILE_VERSION))),
+    ("ProductVersion", equal_to(PRODUCT_VERSION_TEXT)),
+    ("CompanyName", equal_to(MAKER_NAME)),
+    ("LegalCopyright", equal_to(MAKER_NAME)),
+    ("LegalTrademarks", equal_to(MAKER_NAME)),
+    ("Comments", russian_text()),
+]
 
 
 def string_tables(pe):
@@ -275,16 +316,14 @@ def string_tables(pe):
     return tables, translations
 
 
-def version_problems(pe, header):
+def version_problems(pe):
     _data, problems = find_resource(pe, RT_VERSION, 1, RUSSIAN, "version record")
     if not getattr(pe, "VS_FIXEDFILEINFO", None):
         return problems or ["version record: no VS_FIXEDFILEINFO"]
     fixed = pe.VS_FIXEDFILEINFO[0]
-    file_version = fixed_version(fixed.FileVersionMS, fixed.FileVersionLS)
     fixed_checks = [
-        ("fixed file version", file_version, header["KEYLOOM_FILE_VERSION"]),
-        ("fixed product version", fixed_version(fixed.ProductVersionMS, fixed.ProductVersionLS),
-         header["KEYLOOM_PRODUCT_VERSION"]),
+        ("fixed file version", fixed_version(fixed.FileVersionMS, fixed.FileVersionLS), FILE_VERSION),
+        ("fixed product version", fixed_version(fixed.ProductVersionMS, fixed.ProductVersionLS), PRODUCT_VERSION),
         ("file flags", fixed.FileFlags, 0),
         ("file OS", fixed.FileOS, VOS_NT_WINDOWS32),
         ("file type", fixed.FileType, VFT_APP),
@@ -300,7 +339,7 @@ def version_problems(pe, header):
     if list(tables) != [block]:
         return problems + [f"version record: string blocks {list(tables)}, expected [{block!r}]"]
     strings = tables[block]
-    for key, (description, test) in string_checks(header, file_version):
+    for key, (description, test) in STRING_CHECKS:
         if key not in strings:
             problems.append(f"version record: no {key} string")
         elif not test(strings[key]):
@@ -312,7 +351,7 @@ def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__.splitlines()[0])
     pe = pefile.PE(argv[1])
-    problems = icon_problems(pe) + manifest_problems(pe) + version_problems(pe, read_version_header())
+    problems = icon_problems(pe) + manifest_problems(pe) + version_problems(pe)
     for problem in problems:
         print(f"FAIL {argv[1]}: {problem}")
     if problems:

@@ -2,9 +2,10 @@
 // times it, sets up and toggles its key cycle with real input only, and counts the
 // objects its process holds.
 // usage:
-//   keyloom_driver start-time PROGRAM COUNT
+//   keyloom_driver start-time PROGRAM COUNT [WINDOW_CLASS]
 //       starts PROGRAM COUNT times, one after the other, and prints for each start
-//       "start_ms <n>": from CreateProcess until its main window is visible.
+//       "start_ms <n>": from CreateProcess until its main window, of class
+//       WINDOW_CLASS (Keyloom's TForm1 when not given), is visible.
 //   keyloom_driver setup SEQUENCE CLICK_MS SKIP_MS
 //       in the running (or starting) Keyloom: types the sequence and the two waits
 //       into their fields, clicks "обновить" and picks the first listed window.
@@ -44,21 +45,21 @@ constexpr DWORD kFocusTimeoutMs = 3000;
 constexpr DWORD kShowTimeoutMs = 10'000;
 constexpr DWORD kCloseTimeoutMs = 10'000;
 
-int StartTime(const wchar_t* program, int count)
+int StartTime(const wchar_t* program, int count, const wchar_t* windowClass)
 {
     const desktop::PerformanceClock clock;  // the performance counter
     for (int i = 0; i < count; ++i) {
         const int64_t beforeUs = clock.NowMicroseconds();
-        RunningProgram keyloom(L"\"" + std::wstring(program) + L"\"", ui::TForm1::kClassName);
-        const HWND form = keyloom.Window();
-        if (!form || !PumpUntil(kShowTimeoutMs, [&] { return IsWindowVisible(form) != FALSE; })) {
-            std::fprintf(stderr, "start %d: Keyloom showed no window\n", i + 1);
+        RunningProgram started(L"\"" + std::wstring(program) + L"\"", windowClass);
+        const HWND window = started.Window();
+        if (!window || !PumpUntil(kShowTimeoutMs, [&] { return IsWindowVisible(window) != FALSE; })) {
+            std::fprintf(stderr, "start %d: no visible window of class %ls\n", i + 1, windowClass);
             return 1;
         }
         std::printf("start_ms %.1f\n", static_cast<double>(clock.NowMicroseconds() - beforeUs) / 1000.0);
         std::fflush(stdout);
-        if (!keyloom.Close()) {
-            std::fprintf(stderr, "start %d: Keyloom did not end when closed\n", i + 1);
+        if (!started.Close()) {
+            std::fprintf(stderr, "start %d: the program did not end when closed\n", i + 1);
             return 1;
         }
     }
@@ -218,7 +219,7 @@ int Close(const wchar_t* windowClass)
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: keyloom_driver start-time PROGRAM COUNT | setup SEQUENCE CLICK_MS SKIP_MS | "
+                 "usage: keyloom_driver start-time PROGRAM COUNT [WINDOW_CLASS] | setup SEQUENCE CLICK_MS SKIP_MS | "
                  "press-hotkey | objects | close WINDOW_CLASS\n");
     return 2;
 }
@@ -228,8 +229,9 @@ int Usage()
 int wmain(int argc, wchar_t** argv)
 {
     const std::wstring_view command = argc > 1 ? argv[1] : L"";
-    if (command == L"start-time" && argc == 4)
-        return StartTime(argv[2], static_cast<int>(std::wcstol(argv[3], nullptr, 10)));
+    if (command == L"start-time" && (argc == 4 || argc == 5))
+        return StartTime(argv[2], static_cast<int>(std::wcstol(argv[3], nullptr, 10)),
+                         argc == 5 ? argv[4] : ui::TForm1::kClassName);
     if (command == L"setup" && argc == 5)
         return SetUp(argv[2], argv[3], argv[4]);
     if (command == L"press-hotkey" && argc == 2)
