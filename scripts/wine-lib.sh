@@ -9,6 +9,16 @@ host_runs_32bit() {
   "$wine_dir/wine" --version >/dev/null 2>&1
 }
 
+# True when 32-bit x86 code runs here only through a user-mode emulator that
+# binfmt_misc hands it to (qemu-i386): it works, at emulated speed.
+host_emulates_32bit() {
+  local entry
+  for entry in /proc/sys/fs/binfmt_misc/*; do
+    grep -qx enabled "$entry" 2>/dev/null && grep -q '^interpreter .*qemu-i386' "$entry" && return 0
+  done
+  return 1
+}
+
 # The Wine loader for a PE file: 32-bit Wine for PE32 (machine 0x14c), 64-bit for PE32+.
 wine_loader_for() {
   local exe=$1 pe_offset machine
@@ -96,14 +106,17 @@ wine_stop() {
   done
 }
 
-# Builds the Windows programs for running here and sets `build` (the build folder)
-# and `prefix` (its Wine prefix). The shipped program is 32-bit; hosts that cannot
-# run 32-bit code run the same sources built for 64-bit Windows. With no DISPLAY
-# set, it uses the prefix's virtual display and sets `headless=true`; the caller
-# ends it with wine_stop.
+# Builds the Windows programs of PRESET for running here and sets `build` (the build
+# folder) and `prefix` (its Wine prefix). Without PRESET: the shipped program is
+# 32-bit; hosts that cannot run 32-bit code run the same sources built for 64-bit
+# Windows. With no DISPLAY set, it uses the prefix's virtual display and sets
+# `headless=true`; the caller ends it with wine_stop.
 build_for_wine() {
-  local preset=win64
-  host_runs_32bit && preset=win32
+  local preset=${1:-}
+  if [[ -z $preset ]]; then
+    preset=win64
+    host_runs_32bit && preset=win32
+  fi
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" >/dev/null
   build=$PWD/build/$preset
@@ -115,6 +128,16 @@ build_for_wine() {
     DISPLAY=$(prefix_display "$prefix")
     export DISPLAY
   fi
+}
+
+# The Linux process of PREFIX's wineserver.
+wineserver_pid() {
+  local prefix=$1 name
+  for name in wineserver64 wineserver32 wineserver; do
+    pgrep -x "$name" >/dev/null && { wine_process_pid "$prefix" "$name"; return; }
+  done
+  echo "wine-lib: no wineserver runs" >&2
+  return 1
 }
 
 # The Linux process running the Windows program named EXE (for example Keyloom.exe)
