@@ -42,6 +42,7 @@ using namespace keyloom;
 constexpr UINT kTickMessage = WM_APP + 1;
 constexpr UINT_PTR kTimerId = 1;
 constexpr DWORD kCreateWaitableTimerHighResolution = 0x00000002;
+constexpr DWORD kSettleMs = 300;
 
 struct FixedFields final : CycleFields {
     std::string text;
@@ -208,12 +209,14 @@ private:
 struct BenchWindow {
     Run run;
     std::function<void(WPARAM)> onTickMessage;
+    int tickMessages = 0;
 };
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* bench = reinterpret_cast<BenchWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (bench && message == kTickMessage && bench->onTickMessage) {
+        ++bench->tickMessages;
         bench->onTickMessage(wParam);
         return 0;
     }
@@ -243,6 +246,9 @@ void RunCycle(const Setup& setup, KeyCycle& cycle, Loop loop)
 {
     Run& run = setup.bench.run;
     run.cycle = &cycle;
+    // A thread the sender just started is still being set up by Wine (a few ms of
+    // CPU): let that pass before the run's CPU is counted.
+    Sleep(kSettleMs);
     const CpuReading atStart = run.ids->Read();
     const int64_t start = setup.clock.NowMicroseconds();
     run.endsAt = start + run.seconds * 1'000'000;
@@ -264,23 +270,17 @@ void PrintTimerKind(bool highResolution)
 // The program's own: its alarm, timer, key delivery and message loop.
 bool RunKeyloom(const Setup& setup)
 {
-    desktop::PostingAlarm alarm(setup.window, kTickMessage, setup.clock);
+    desktop::TickAlarm alarm(setup.window, kTickMessage, setup.clock);
     SteadyTimer steady(setup.clock, alarm);
+    alarm.OnAlarm([&] { steady.OnAlarm(); });
     desktop::WindowKeySink keys;
     keys.SetTargetWindow(setup.target);
     KeyCycle cycle(steady, setup.fields, keys);
     steady.OnTick([&] { setup.bench.run.Step(); });
-    setup.bench.onTickMessage = [&](WPARAM) { steady.OnAlarm(); };
-    RunCycle(setup, cycle, [&] {
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            if (IsDialogMessageW(setup.window, &message))
-                continue;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    });
+    setup.bench.onTickMessage = [&](WPARAM wParam) { alarm.OnPosted(wParam); };
+    RunCycle(setup, cycle, [&] { desktop::RunMessageLoop(setup.window, alarm); });
     setup.bench.onTickMessage = nullptr;
+    std::printf("watchdog_posts %d\n", setup.bench.tickMessages);
     PrintTimerKind(alarm.HighResolution());
     return true;
 }
