@@ -209,14 +209,12 @@ private:
 struct BenchWindow {
     Run run;
     std::function<void(WPARAM)> onTickMessage;
-    int tickMessages = 0;
 };
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* bench = reinterpret_cast<BenchWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (bench && message == kTickMessage && bench->onTickMessage) {
-        ++bench->tickMessages;
         bench->onTickMessage(wParam);
         return 0;
     }
@@ -280,7 +278,7 @@ bool RunKeyloom(const Setup& setup)
     setup.bench.onTickMessage = [&](WPARAM wParam) { alarm.OnPosted(wParam); };
     RunCycle(setup, cycle, [&] { desktop::RunMessageLoop(setup.window, alarm); });
     setup.bench.onTickMessage = nullptr;
-    std::printf("watchdog_posts %d\n", setup.bench.tickMessages);
+    std::printf("watchdog_wake_ups %u\n", alarm.WatchdogWakeUps());
     PrintTimerKind(alarm.HighResolution());
     return true;
 }

@@ -113,12 +113,25 @@ void TickAlarm::OnWaitSignalled()
     Notify();
 }
 
+bool TickAlarm::TakePost(const MSG& message)
+{
+    if (message.hwnd != window_ || message.message != message_)
+        return false;
+    OnPost(message.wParam, false);
+    return true;
+}
+
 void TickAlarm::OnPosted(WPARAM wParam)
 {
+    OnPost(wParam, true);
+}
+
+void TickAlarm::OnPost(WPARAM arming, bool mainLoopAway)
+{
     // The main loop took this tick meanwhile, or the alarm was re-armed or cancelled.
-    if (!pending_ || static_cast<uint32_t>(wParam) != arming_.load())
+    if (!pending_ || static_cast<uint32_t>(arming) != arming_.load())
         return;
-    mainLoopAway_ = true;
+    mainLoopAway_ = mainLoopAway;
     Notify();
 }
 
@@ -165,6 +178,7 @@ DWORD WINAPI TickAlarm::WatchdogLoop(void* self)
     auto& alarm = *static_cast<TickAlarm*>(self);
     const HANDLE handles[] = {alarm.quit_.get(), alarm.watchdogTimer_.get()};
     while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        alarm.wakeUps_.fetch_add(1);
         const WPARAM arming = alarm.arming_.load();
         // A lost wake-up would stall the cycle for good: while the window's queue
         // is full, try again each millisecond until the post is taken or we quit.
@@ -193,7 +207,7 @@ int RunMessageLoop(HWND dialog, TickAlarm& alarm)
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT)
                 return static_cast<int>(message.wParam);
-            if (IsDialogMessageW(dialog, &message))
+            if (alarm.TakePost(message) || IsDialogMessageW(dialog, &message))
                 continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);

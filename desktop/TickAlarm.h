@@ -26,11 +26,12 @@ private:
 // its message queue, so a tick costs one timer wake-up and no message. When that
 // loop has not taken a tick kWatchdogGraceMicroseconds after its wake-up time (a
 // modal loop runs: a message box, a window being dragged or sized, a scroll bar
-// being dragged; or a handler takes long), a watchdog thread posts `message` to
-// `window` instead: whatever loop runs dispatches it, and the window procedure hands
-// it to OnPosted. From then on the watchdog wakes on time itself, until the main
-// loop takes a tick again. Each arming goes off once at most, whichever way comes
-// first. While nothing is armed neither timer runs and the watchdog thread sleeps.
+// being dragged; or the machine or a handler is slow), a watchdog thread posts
+// `message` to `window` instead. A modal loop dispatches it and the window
+// procedure hands it to OnPosted; after such a tick the watchdog wakes on time
+// itself, until the main loop takes a tick again. Each arming goes off once at
+// most, whichever way comes first. While nothing is armed neither timer runs and
+// the watchdog thread sleeps.
 // Platform timers wake late by a fairly steady amount (about 0.7 ms under Wine);
 // the alarm learns that amount from the main loop's wake-ups and wakes that much
 // early, within what SteadyTimer accepts as due.
@@ -55,16 +56,24 @@ public:
     // timer is signalled.
     HANDLE WaitHandle() const { return timer_.get(); }
     void OnWaitSignalled();
-    // What the window procedure calls when `message` arrives.
+    // What RunMessageLoop calls for each message it takes: true when it was the
+    // watchdog's post, which the alarm then handles. The main loop is back then: the
+    // tick was only late.
+    bool TakePost(const MSG& message);
+    // What the window procedure calls when `message` arrives: a modal loop
+    // dispatched it.
     void OnPosted(WPARAM wParam);
 
     bool HighResolution() const { return highResolution_; }
+    // How many times the watchdog has gone off to post a tick.
+    uint32_t WatchdogWakeUps() const { return wakeUps_.load(); }
 
 private:
     static DWORD WINAPI WatchdogLoop(void* self);
     void SetTimerAt(HANDLE timer, int64_t atMicroseconds);
     void LearnLateness(int64_t lateMicroseconds);
     void RaiseSystemTimerResolution(bool raise);
+    void OnPost(WPARAM arming, bool mainLoopAway);
     void Notify();
 
     HWND window_;
@@ -78,6 +87,7 @@ private:
     int64_t wakeAt_ = 0;
     int64_t lead_ = 0;
     std::atomic<uint32_t> arming_{0};  // counts ArmAt and Cancel; the watchdog posts it
+    std::atomic<uint32_t> wakeUps_{0};
     ScopedHandle timer_;
     ScopedHandle watchdogTimer_;
     ScopedHandle quit_;

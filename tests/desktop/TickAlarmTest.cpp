@@ -25,8 +25,8 @@ constexpr DWORD kGiveUpMs = 10'000;
 
 struct Tick {
     DWORD thread;
-    bool posted;       // came through the watchdog's post, not the loop's own wait
     bool inModalLoop;
+    uint32_t watchdogWakeUps;  // until this tick
 };
 
 // A top-level window on top of the others whose ticks come from a SteadyTimer woken
@@ -48,7 +48,7 @@ protected:
         timer_ = std::make_unique<SteadyTimer>(clock_, *alarm_);
         alarm_->OnAlarm([this] { timer_->OnAlarm(); });
         timer_->OnTick([this] {
-            ticks_.push_back({GetCurrentThreadId(), inPost_, inModalLoop_});
+            ticks_.push_back({GetCurrentThreadId(), inModalLoop_, alarm_->WatchdogWakeUps()});
             if (onTick_)
                 onTick_();
         });
@@ -78,14 +78,6 @@ protected:
         PostMessageW(window_, kRunMessage, 0, 0);
     }
 
-    size_t PostedTicks() const
-    {
-        size_t posted = 0;
-        for (const Tick& tick : ticks_)
-            posted += tick.posted;
-        return posted;
-    }
-
     // A modal loop would swallow WM_QUIT: end it first, and stop once it is over.
     virtual void GiveUp()
     {
@@ -101,10 +93,7 @@ protected:
     {
         switch (message) {
         case kTickMessage:
-            ++posts_;
-            inPost_ = true;
             alarm_->OnPosted(wParam);
-            inPost_ = false;
             return 0;
         case kRunMessage:
             run_();
@@ -162,8 +151,6 @@ protected:
     std::function<void()> onTick_;
     std::function<void()> run_;
     void (*endModalLoop_)(HWND) = nullptr;
-    size_t posts_ = 0;
-    bool inPost_ = false;
     bool inModalLoop_ = false;
 };
 
@@ -183,7 +170,7 @@ TEST_F(TickLoop, TheLoopTakesTheTicksOnItsOwnThreadUntilDisabled)
     for (const Tick& tick : ticks_)
         EXPECT_EQ(tick.thread, GetCurrentThreadId());
     // The watchdog only stands by: just a stall of the machine lets it post a tick.
-    EXPECT_LT(PostedTicks(), ticks / 2) << "the loop's own wait did not take the ticks";
+    EXPECT_LT(alarm_->WatchdogWakeUps(), ticks / 2) << "the loop's own wait did not take the ticks";
 
     RunLoop(200);
     EXPECT_EQ(ticks_.size(), ticks) << "a disabled timer ticked";
@@ -194,7 +181,7 @@ TEST_F(TickLoop, NothingTicksBeforeItIsEnabled)
     timer_->SetInterval(10);
     RunLoop(100);
     EXPECT_TRUE(ticks_.empty());
-    EXPECT_EQ(posts_, 0u);
+    EXPECT_EQ(alarm_->WatchdogWakeUps(), 0u);
 }
 
 // Modal loops that run inside a handler the main loop dispatched: the cycle must
@@ -258,11 +245,9 @@ TEST_P(TickLoopAroundModalLoop, TicksKeepComingInsideAndTheLoopTakesThemAgainAft
 
     EXPECT_GE(inside, kTicksInside) << "the ticks stopped while the modal loop ran";
     ASSERT_EQ(after, kTicksAfter);
-    size_t postedAfter = 0;
-    for (size_t i = ticks_.size() - kTicksAfter; i < ticks_.size(); ++i)
-        postedAfter += ticks_[i].posted;
-    // The first tick after the modal loop may still come through a post.
-    EXPECT_LE(postedAfter, 1u) << "the main loop did not take the ticks back";
+    // Only a stall of the machine lets the watchdog go off between these.
+    const uint32_t wakeUpsAfter = ticks_.back().watchdogWakeUps - ticks_[ticks_.size() - kTicksAfter].watchdogWakeUps;
+    EXPECT_LE(wakeUpsAfter, 1u) << "the main loop did not take the ticks back";
 }
 
 INSTANTIATE_TEST_SUITE_P(, TickLoopAroundModalLoop, ::testing::ValuesIn(kModalLoops),
@@ -320,7 +305,7 @@ TEST_P(TickLoopHeldUp, TheAlarmGoesOffOnceAtMost)
     });
     RunLoop(200);
     EXPECT_TRUE(takenFirst) << "the timer or the post was not ready after the hold-up";
-    EXPECT_GE(posts_, 1u) << "the watchdog did not post: both ways were not ready";
+    EXPECT_GE(alarm_->WatchdogWakeUps(), 1u) << "the watchdog did not post: both ways were not ready";
     EXPECT_EQ(alarms, held.alarms);
 }
 
