@@ -38,7 +38,11 @@ private:
 class TickAlarm final : public Alarm {
 public:
     static constexpr int64_t kMaxLeadMicroseconds = SteadyTimer::kEarlyToleranceMicroseconds * 4 / 5;
-    static constexpr int64_t kWatchdogGraceMicroseconds = 4000;
+    // Longer than a tick usually takes, so that a slow tick seldom wakes the
+    // watchdog for nothing (the tick's key presses come before the next arming);
+    // shorter than the shortest interval, so that the first tick in a modal loop is
+    // late but still on its grid.
+    static constexpr int64_t kWatchdogGraceMicroseconds = 8000;
 
     // Throws std::system_error when a timer or the watchdog thread cannot be created.
     TickAlarm(HWND window, UINT message, const PerformanceClock& clock);

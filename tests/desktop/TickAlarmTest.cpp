@@ -280,6 +280,7 @@ TEST_P(TickLoopHeldUp, TheAlarmGoesOffOnceAtMost)
 {
     constexpr int64_t kWakeInMicroseconds = 20'000;
     constexpr DWORD kHeldUpMs = 60;  // past the wake-up and the watchdog's grace
+    static_assert(kHeldUpMs * 1000 >= 2 * (kWakeInMicroseconds + TickAlarm::kWatchdogGraceMicroseconds));
     const HeldUpLoop& held = GetParam();
     int alarms = 0;
     alarm_->OnAlarm([&] {
