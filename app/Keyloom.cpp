@@ -18,20 +18,6 @@ bool InitializeCommonControls()
     return InitCommonControlsEx(&controls) != FALSE;
 }
 
-int RunMessageLoop(HWND form)
-{
-    MSG message;
-    BOOL got;
-    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
-        // Tab and the arrow keys move between the controls, as in a dialog.
-        if (IsDialogMessageW(form, &message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return got == 0 ? static_cast<int>(message.wParam) : 1;
-}
-
 int Run(HINSTANCE instance, int showCommand)
 {
     keyloom::ui::TForm1 Form1;
@@ -39,7 +25,8 @@ int Run(HINSTANCE instance, int showCommand)
         MessageBoxW(nullptr, L"Не удалось создать главное окно.", kProgramTitle, MB_OK | MB_ICONERROR);
         return 1;
     }
-    return RunMessageLoop(Form1.Handle());
+    // The loop wakes for the cycle's ticks as well as for messages.
+    return keyloom::desktop::RunMessageLoop(Form1.Handle(), Form1.CycleAlarm());
 }
 
 }  // namespace

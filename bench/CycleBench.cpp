@@ -1,21 +1,37 @@
-// Drives the key cycle against a stand-in game window and reports when it started.
-// usage: cycle_bench TIMER SEQUENCE CLICK_MS SKIP_MS STEPS [TITLE]
-//   TIMER: "steady" (the program's timer) or "rearmed" (a message timer re-armed
-//   at each tick, as a plain SetTimer-based timer behaves), for comparison.
-// Prints "start <microseconds>" (performance counter) when the cycle starts and
-// "cpu_ms <n>" with the process's CPU time for the run, read from Linux when
-// running under Wine. Closes the target window at the end.
+// Drives the key cycle against a stand-in game window for a given time and reports
+// when it started and what it cost.
+// usage: cycle_bench SENDER SEQUENCE CLICK_MS SKIP_MS SECONDS [TITLE]
+//   SENDER: "keyloom"  the program's own tick delivery and key delivery;
+//           "floor"    the least this platform needs: a high-resolution waitable
+//                      timer armed for each due time and waited on by the UI thread's
+//                      own loop, and a plain SendMessage pair per key;
+//           "rearmed"  a message timer (SetTimer) re-armed whenever the interval
+//                      changes, as a plain platform timer behaves, with the
+//                      program's key delivery.
+// All three walk the sequence with the program's KeyCycle, and the first two keep
+// their grid with its SteadyTimer, so they differ only in how ticks and keys travel.
+// Standard input gives one line first: the Linux process ids of this program and of
+// the prefix's wineserver (Wine opens files inside the wineserver, so /proc/self
+// would be the server's). Prints "start <microseconds>" (performance counter) when
+// the cycle starts, then after the run "steps <n>", the CPU time in nanoseconds
+// from the start until the last step's keys were delivered: "cpu_ns" of all of this
+// process's threads, "ui_cpu_ns" of its UI thread, "server_cpu_ns" of the
+// wineserver (which serves every process of the prefix, the game included), and
+// "timer <kind>". Closes the target window at the end.
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "AnsiText.h"
 #include "KeyCycle.h"
 #include "KeyDelivery.h"
+#include "ScopedHandle.h"
 #include "SteadyTimer.h"
 #include "TickAlarm.h"
 
@@ -25,6 +41,8 @@ using namespace keyloom;
 
 constexpr UINT kTickMessage = WM_APP + 1;
 constexpr UINT_PTR kTimerId = 1;
+constexpr DWORD kCreateWaitableTimerHighResolution = 0x00000002;
+constexpr DWORD kSettleMs = 300;
 
 struct FixedFields final : CycleFields {
     std::string text;
@@ -35,8 +53,93 @@ struct FixedFields final : CycleFields {
     int SkipIntervalValue() const override { return skip; }
 };
 
-// WM_TIMER re-armed with SetTimer whenever the interval changes: each tick counts
-// from the moment the handler ran, so every late tick moves the rest of the run.
+// Nanoseconds a Linux task (or, without a task id, a process's main thread or a
+// single-threaded process) has run, from its schedstat; -1 when unreadable.
+long long RunNanoseconds(const std::string& procPath)
+{
+    FILE* stat = std::fopen((procPath + "\\schedstat").c_str(), "r");
+    if (!stat)
+        return -1;
+    long long nanoseconds = -1;
+    if (std::fscanf(stat, "%lld", &nanoseconds) != 1)
+        nanoseconds = -1;
+    std::fclose(stat);
+    return nanoseconds;
+}
+
+// CPU time of a Linux process read through Wine's drive Z:, the whole process and
+// its main thread apart. Threads that ended before a reading are not counted;
+// the senders keep theirs for the whole run.
+struct ProcessCpu {
+    long long allThreads = -1;
+    long long mainThread = -1;
+};
+
+ProcessCpu ReadProcessCpu(long pid)
+{
+    const std::string process = "Z:\\proc\\" + std::to_string(pid);
+    const std::string tasks = process + "\\task\\";
+    ProcessCpu cpu;
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = FindFirstFileA((tasks + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return cpu;
+    cpu.allThreads = 0;
+    do {
+        if (entry.cFileName[0] == '.')
+            continue;
+        const long long task = RunNanoseconds(tasks + entry.cFileName);
+        if (task < 0) {
+            cpu.allThreads = -1;
+            break;
+        }
+        cpu.allThreads += task;
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    cpu.mainThread = RunNanoseconds(tasks + std::to_string(pid));
+    return cpu;
+}
+
+struct CpuReading {
+    ProcessCpu sender;
+    long long server = -1;
+};
+
+struct LinuxIds {
+    long sender = 0;
+    long server = 0;
+
+    CpuReading Read() const { return {ReadProcessCpu(sender), RunNanoseconds("Z:\\proc\\" + std::to_string(server))}; }
+};
+
+// Takes the steps and ends the run at the first step at or after its end.
+struct Run {
+    KeyCycle* cycle = nullptr;
+    const desktop::PerformanceClock* clock = nullptr;
+    const LinuxIds* ids = nullptr;
+    int64_t seconds = 0;
+    int64_t endsAt = 0;
+    int steps = 0;
+    bool over = false;
+    CpuReading atEnd;
+
+    void Step()
+    {
+        if (over)
+            return;
+        cycle->Timer1Timer();
+        ++steps;
+        if (clock->NowMicroseconds() >= endsAt) {
+            atEnd = ids->Read();
+            over = true;
+            PostQuitMessage(0);
+        }
+    }
+};
+
+// WM_TIMER re-armed with SetTimer whenever the interval changes: each new interval
+// counts from the moment the handler ran, so the lateness of every wake-up at an
+// interval change moves the rest of the run.
 class ReArmedTimer final : public CycleTimer {
 public:
     explicit ReArmedTimer(HWND window) : window_(window) {}
@@ -63,50 +166,171 @@ private:
     bool enabled_ = false;
 };
 
-// User and system CPU of this process in milliseconds, from /proc when under Wine.
-long long CpuMilliseconds()
-{
-    FILE* stat = std::fopen("Z:\\proc\\self\\stat", "r");
-    if (!stat)
-        return -1;
-    char buffer[1024] = {};
-    const size_t length = std::fread(buffer, 1, sizeof buffer - 1, stat);
-    std::fclose(stat);
-    const char* fields = std::strrchr(buffer, ')');
-    if (!fields || length == 0)
-        return -1;
-    unsigned long long utime = 0, stime = 0;
-    // Fields after the command name: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
-    if (std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
-        return -1;
-    return static_cast<long long>((utime + stime) * 1000 / 100);  // USER_HZ is 100 on Linux
-}
-
-struct Bench {
-    SteadyTimer* steady = nullptr;  // null when the re-armed timer runs
-    KeyCycle* cycle = nullptr;
-    int stepsLeft = 0;
-
-    void Step()
+// The floor's wake-up: a high-resolution waitable timer for the due time, no early
+// wake-up, no second thread; the UI thread's loop waits on Handle().
+class FloorAlarm final : public Alarm {
+public:
+    explicit FloorAlarm(const desktop::PerformanceClock& clock)
+        : clock_(clock),
+          timer_(CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS))
     {
-        cycle->Timer1Timer();
-        if (--stepsLeft == 0)
-            PostQuitMessage(0);
     }
+    void ArmAt(int64_t dueMicroseconds) override
+    {
+        const int64_t wait = dueMicroseconds - clock_.NowMicroseconds();
+        LARGE_INTEGER relative;
+        relative.QuadPart = wait > 0 ? -wait * 10 : -1;
+        SetWaitableTimer(timer_.get(), &relative, 0, nullptr, nullptr, FALSE);
+    }
+    void Cancel() override { CancelWaitableTimer(timer_.get()); }
+    HANDLE Handle() const { return timer_.get(); }
+    bool HighResolution() const { return static_cast<bool>(timer_); }
+
+private:
+    const desktop::PerformanceClock& clock_;
+    desktop::ScopedHandle timer_;
+};
+
+class PlainSendSink final : public KeySink {
+public:
+    explicit PlainSendSink(HWND target) : target_(target) {}
+    void PressKey(uint8_t code) override
+    {
+        SendMessageA(target_, WM_KEYDOWN, code, 0);
+        SendMessageA(target_, WM_KEYUP, code, 0);
+    }
+
+private:
+    HWND target_;
+};
+
+// What the bench window's procedure serves: WM_TIMER for the re-armed timer, the
+// tick message for the program's alarm.
+struct BenchWindow {
+    Run run;
+    std::function<void(WPARAM)> onTickMessage;
 };
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* bench = reinterpret_cast<Bench*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (bench && message == kTickMessage && bench->steady) {
-        bench->steady->OnAlarm();
+    auto* bench = reinterpret_cast<BenchWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (bench && message == kTickMessage && bench->onTickMessage) {
+        bench->onTickMessage(wParam);
         return 0;
     }
     if (bench && message == WM_TIMER) {
-        bench->Step();
+        bench->run.Step();
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+struct Setup {
+    HWND window;
+    HWND target;
+    const FixedFields& fields;
+    const desktop::PerformanceClock& clock;
+    BenchWindow& bench;
+};
+
+void PrintCpu(const char* name, long long before, long long after)
+{
+    std::printf("%s %lld\n", name, before < 0 || after < 0 ? -1 : after - before);
+}
+
+// Starts the cycle, runs `loop` until the run is over and stops the cycle.
+template <typename Loop>
+void RunCycle(const Setup& setup, KeyCycle& cycle, Loop loop)
+{
+    Run& run = setup.bench.run;
+    run.cycle = &cycle;
+    // A thread the sender just started is still being set up by Wine (a few ms of
+    // CPU): let that pass before the run's CPU is counted.
+    Sleep(kSettleMs);
+    const CpuReading atStart = run.ids->Read();
+    const int64_t start = setup.clock.NowMicroseconds();
+    run.endsAt = start + run.seconds * 1'000'000;
+    std::printf("start %lld\n", static_cast<long long>(start));
+    cycle.WMHotKey();
+    loop();
+    cycle.WMHotKey();
+    std::printf("steps %d\n", run.steps);
+    PrintCpu("cpu_ns", atStart.sender.allThreads, run.atEnd.sender.allThreads);
+    PrintCpu("ui_cpu_ns", atStart.sender.mainThread, run.atEnd.sender.mainThread);
+    PrintCpu("server_cpu_ns", atStart.server, run.atEnd.server);
+}
+
+void PrintTimerKind(bool highResolution)
+{
+    std::printf("timer %s\n", highResolution ? "high-resolution" : "standard");
+}
+
+// The program's own: its alarm, timer, key delivery and message loop.
+bool RunKeyloom(const Setup& setup)
+{
+    desktop::TickAlarm alarm(setup.window, kTickMessage, setup.clock);
+    SteadyTimer steady(setup.clock, alarm);
+    alarm.OnAlarm([&] { steady.OnAlarm(); });
+    desktop::WindowKeySink keys;
+    keys.SetTargetWindow(setup.target);
+    KeyCycle cycle(steady, setup.fields, keys);
+    steady.OnTick([&] { setup.bench.run.Step(); });
+    setup.bench.onTickMessage = [&](WPARAM wParam) { alarm.OnPosted(wParam); };
+    RunCycle(setup, cycle, [&] { desktop::RunMessageLoop(setup.window, alarm); });
+    setup.bench.onTickMessage = nullptr;
+    std::printf("watchdog_wake_ups %u\n", alarm.WatchdogWakeUps());
+    PrintTimerKind(alarm.HighResolution());
+    return true;
+}
+
+// The floor: the timer wakes the UI thread's own loop directly.
+bool RunFloor(const Setup& setup)
+{
+    FloorAlarm alarm(setup.clock);
+    if (!alarm.HighResolution()) {
+        std::fputs("cycle_bench: this system has no high-resolution waitable timer\n", stderr);
+        return false;
+    }
+    SteadyTimer steady(setup.clock, alarm);
+    PlainSendSink keys(setup.target);
+    KeyCycle cycle(steady, setup.fields, keys);
+    steady.OnTick([&] { setup.bench.run.Step(); });
+    RunCycle(setup, cycle, [&] {
+        const HANDLE timer = alarm.Handle();
+        for (;;) {
+            const DWORD woke = MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            if (woke == WAIT_OBJECT_0) {
+                steady.OnAlarm();
+                continue;
+            }
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_QUIT)
+                    return;
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+    });
+    PrintTimerKind(true);
+    return true;
+}
+
+bool RunReArmed(const Setup& setup)
+{
+    ReArmedTimer timer(setup.window);
+    desktop::WindowKeySink keys;
+    keys.SetTargetWindow(setup.target);
+    KeyCycle cycle(timer, setup.fields, keys);
+    RunCycle(setup, cycle, [] {
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    });
+    PrintTimerKind(false);
+    return true;
 }
 
 HWND FindTarget(const std::wstring& title)
@@ -119,6 +343,11 @@ HWND FindTarget(const std::wstring& title)
     return nullptr;
 }
 
+bool ReadLinuxIds(LinuxIds& ids)
+{
+    return std::scanf("%ld %ld", &ids.sender, &ids.server) == 2 && ids.sender > 0 && ids.server > 0;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
@@ -126,55 +355,49 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 6) {
-        std::fputs("usage: cycle_bench steady|rearmed SEQUENCE CLICK_MS SKIP_MS STEPS [TITLE]\n", stderr);
+        std::fputs("usage: cycle_bench keyloom|floor|rearmed SEQUENCE CLICK_MS SKIP_MS SECONDS [TITLE]\n", stderr);
         return 2;
     }
-    const bool steadyTimer = std::wstring(argv[1]) == L"steady";
+    const std::map<std::wstring, bool (*)(const Setup&)> senders = {
+        {L"keyloom", &RunKeyloom}, {L"floor", &RunFloor}, {L"rearmed", &RunReArmed}};
+    const auto sender = senders.find(argv[1]);
     FixedFields fields;
     fields.text = desktop::ToAnsiCodePage(argv[2]);
     fields.click = _wtoi(argv[3]);
     fields.skip = _wtoi(argv[4]);
-    Bench bench;
-    bench.stepsLeft = _wtoi(argv[5]);
     const std::wstring title = argc > 6 ? argv[6] : L"World of Warcraft";
+    LinuxIds ids;
+    if (sender == senders.end()) {
+        std::fputs("cycle_bench: unknown sender\n", stderr);
+        return 2;
+    }
+    if (!ReadLinuxIds(ids)) {
+        std::fputs("cycle_bench: expected the Linux process ids of this program and the wineserver on stdin\n", stderr);
+        return 2;
+    }
 
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = L"KeyloomCycleBench";
     RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-
-    desktop::WindowKeySink keys;
-    keys.SetTargetWindow(FindTarget(title));
-    if (!window || !keys.TargetWindow()) {
+    const HWND window =
+        CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    const HWND target = FindTarget(title);
+    if (!window || !target) {
         std::fputs("cycle_bench: no window or no target\n", stderr);
         return 3;
     }
 
-    desktop::PerformanceClock clock;
-    desktop::PostingAlarm alarm(window, kTickMessage, clock);
-    SteadyTimer steady(clock, alarm);
-    ReArmedTimer reArmed(window);
-    CycleTimer& timer = steadyTimer ? static_cast<CycleTimer&>(steady) : reArmed;
-    bench.steady = steadyTimer ? &steady : nullptr;
-    KeyCycle cycle(timer, fields, keys);
-    bench.cycle = &cycle;
-    if (bench.steady)
-        bench.steady->OnTick([&] { bench.Step(); });
+    const desktop::PerformanceClock clock;
+    BenchWindow bench;
+    bench.run.clock = &clock;
+    bench.run.ids = &ids;
+    bench.run.seconds = _wtoi(argv[5]);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&bench));
-
-    const long long cpuBefore = CpuMilliseconds();
-    std::printf("start %lld\n", static_cast<long long>(clock.NowMicroseconds()));
-    cycle.WMHotKey();
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0)
-        DispatchMessageW(&message);
-    cycle.WMHotKey();
-    PostMessageW(keys.TargetWindow(), WM_CLOSE, 0, 0);  // the stand-in writes its record and ends
-    std::printf("cpu_ms %lld\n", CpuMilliseconds() - cpuBefore);
-    std::printf("timer %s\n", alarm.HighResolution() ? "high-resolution" : "standard");
+    const bool ran = sender->second({window, target, fields, clock, bench});
+    PostMessageW(target, WM_CLOSE, 0, 0);  // the stand-in writes its record and ends
     DestroyWindow(window);
     LocalFree(argv);
-    return 0;
+    return ran ? 0 : 4;
 }

@@ -191,6 +191,14 @@ wine_server_pids() {
   { find /proc -mindepth 2 -maxdepth 2 -name cwd -lname "*/$folder" 2>/dev/null || true; } | cut -d/ -f3
 }
 
+# The wineserver of PREFIX (one pid); fails when none runs.
+wineserver_pid() {
+  local pid
+  pid=$(wine_server_pids "$1" | head -n 1)
+  [[ -n $pid ]] || { echo "wine-lib: found no wineserver for $1" >&2; return 1; }
+  echo "$pid"
+}
+
 # True when PID runs this machine's wineserver: $wine_dir/wineserver is Debian's
 # launcher, which starts wineserver64, or wineserver32 where there is no 64-bit Wine.
 is_our_wineserver() {

@@ -276,8 +276,8 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         WMHotKey(wParam);
         return 0;
     case kTickMessage:
-        if (Timer1)
-            Timer1->OnAlarm();
+        if (alarm_)
+            alarm_->OnPosted(wParam);
         return 0;
     case kTrayMessage:
         if (LOWORD(lParam) == WM_LBUTTONDBLCLK)
@@ -350,11 +350,12 @@ bool TForm1::FormCreate()
     if (!CreateControls() || !ApplyLayout(WindowDpi(window_)))
         return false;
     try {
-        alarm_ = std::make_unique<desktop::PostingAlarm>(window_, kTickMessage, clock_);
+        alarm_ = std::make_unique<desktop::TickAlarm>(window_, kTickMessage, clock_);
     } catch (const std::system_error&) {
         return false;
     }
     Timer1 = std::make_unique<SteadyTimer>(clock_, *alarm_);
+    alarm_->OnAlarm([this] { Timer1->OnAlarm(); });
     cycle_ = std::make_unique<KeyCycle>(*Timer1, *this, keys_);
     Timer1->OnTick([this] { Timer1Timer(); });
     hotkey_ = std::make_unique<desktop::GlobalHotkey>(window_);

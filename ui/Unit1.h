@@ -20,7 +20,7 @@ class GlobalHotkey;
 namespace keyloom::ui {
 
 // Messages of the main window's own.
-inline constexpr UINT kTickMessage = WM_APP + 1;   // the cycle's alarm went off
+inline constexpr UINT kTickMessage = WM_APP + 1;   // the cycle's alarm, while the message loop is away
 inline constexpr UINT kTrayMessage = WM_APP + 2;   // mouse activity on the tray icon
 
 // Child control ids; the names are the controls' names.
@@ -60,6 +60,8 @@ public:
     HWND Control(ControlId id) const;
 
     const KeyCycle& Cycle() const { return *cycle_; }
+    // The cycle's alarm, for the message loop that waits on it.
+    desktop::TickAlarm& CycleAlarm() const { return *alarm_; }
     HWND TargetWindow() const { return keys_.TargetWindow(); }
 
     // What the cycle reads from the window: Edit1, SpinEdit1, SpinEdit2.
@@ -110,7 +112,7 @@ private:
     SpinEdit SpinEdit2{kMinInterval, kMaxInterval};
     desktop::PerformanceClock clock_;
     desktop::WindowKeySink keys_;
-    std::unique_ptr<desktop::PostingAlarm> alarm_;
+    std::unique_ptr<desktop::TickAlarm> alarm_;
     std::unique_ptr<SteadyTimer> Timer1;
     std::unique_ptr<KeyCycle> cycle_;
     std::unique_ptr<desktop::GlobalHotkey> hotkey_;

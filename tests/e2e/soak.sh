@@ -44,19 +44,6 @@ keys_sent() { awk '$1 == 256 && $3 == 0 { n++ } END { print n + 0 }' "$keys" 2>/
 private_kib() { awk '$1 == "Private_Dirty:" { print $2 }' "/proc/$1/smaps_rollup"; }
 fail() { echo "soak: FAILED: $*"; exit 1; }
 
-# The wineserver of PREFIX: Wine runs it in a folder named after the prefix's device
-# and inode numbers ("server-<dev>-<inode>", in hex), however the prefix's path is
-# spelled.
-wineserver_pid() {
-  local folder pid
-  folder=$(printf 'server-%x-%x' "$(stat -c %d "$1")" "$(stat -c %i "$1")")
-  for pid in $(pgrep -x 'wineserver(32|64)?'); do
-    [[ $(readlink "/proc/$pid/cwd") == */"$folder" ]] && { echo "$pid"; return; }
-  done
-  echo "soak: found no wineserver for $1" >&2
-  return 1
-}
-
 # Waits until the game got COUNT keys, at most SECONDS.
 await_keys() {
   local count=$1 seconds=$2 sent

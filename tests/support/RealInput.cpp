@@ -53,6 +53,12 @@ void HoldKey(WORD virtualKey, bool down)
     Send(KeyInput(virtualKey, 0, down ? 0 : KEYEVENTF_KEYUP));
 }
 
+void HoldMouseButton(POINT screen, bool down)
+{
+    INPUT input = MouseInput(screen, down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+    SendInput(1, &input, sizeof input);
+}
+
 void PressKey(WORD virtualKey)
 {
     HoldKey(virtualKey, true);

@@ -27,6 +27,9 @@ bool PumpUntil(DWORD milliseconds, Condition done)
 
 void PressKey(WORD virtualKey);
 void HoldKey(WORD virtualKey, bool down);
+// Presses or releases the left mouse button at a point without pumping messages,
+// so that a window procedure can use it.
+void HoldMouseButton(POINT screen, bool down);
 void TypeText(std::wstring_view text);
 void ClickAt(POINT screen, bool doubleClick = false);
 // Clicks the middle of a window, or of `offset` within it when given.
