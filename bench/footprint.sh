@@ -5,8 +5,8 @@
 # the same way (bench/BareWindow.cpp), CPU and wake-ups while idle and while the
 # cycle runs ("12 3", click wait 50 ms, skip wait 120 ms), memory and window-system
 # objects. CPU, wake-ups and memory are read from Linux (/proc) for the Wine process
-# that runs Keyloom.exe. Prints Markdown tables; takes a few minutes, about 10
-# where the 32-bit build runs under emulation.
+# that runs Keyloom.exe. Prints Markdown tables; takes about 2 minutes once both
+# builds and the prefix are made.
 # usage: bench/footprint.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

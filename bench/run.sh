@@ -5,11 +5,11 @@
 # interval changes. "12 3", skip wait 120 ms, click waits of 50 and 10 ms. Each
 # sender runs SECONDS per click wait, REPEATS times, the senders taking turns; the
 # table shows the median of each figure over the repeats. With the defaults
-# (10 s, 5 repeats) it takes about 7 minutes on an idle machine.
+# (30 s, 5 repeats) it takes about 16 minutes on an idle machine.
 # usage: bench/run.sh [SECONDS [REPEATS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-10}
+seconds=${1:-30}
 repeats=${2:-5}
 sequence="12 3"
 skip=120
@@ -57,7 +57,7 @@ for repeat in $(seq "$repeats"); do
   done
 done
 
-echo "\"$sequence\", skip $skip ms, $seconds s per run, median of $repeats runs, $preset build; errors in ms against"
+echo "\"$sequence\", skip $skip ms, $seconds s per run, median of $repeats runs, $(basename "$build") build; errors in ms against"
 echo "the ideal schedule, CPU in ms per key; (Nx) is the ratio to the floor's median"
 echo
 python3 bench/analyze.py table "$results"
