@@ -189,39 +189,35 @@ bool StartsMinimized(int showCommand)
 
 TForm1::TForm1() = default;
 
+// The window goes before the members: its procedure uses them, its controls hold
+// the font. The members then go in the reverse order of their making.
 TForm1::~TForm1()
 {
     if (window_)
         DestroyWindow(window_);
-    // The class refers to the icons destroyed below. Silent by design: it fails only
-    // while another form's window of the class is open, and goes with the program.
-    if (instance_)
-        UnregisterClassW(kClassName, instance_);
-    if (font_)
-        DeleteObject(font_);
-    for (HICON icon : {icon_, smallIcon_})
-        if (icon)
-            DestroyIcon(icon);
 }
 
 bool TForm1::Create(HINSTANCE instance, int showCommand)
 {
     instance_ = instance;
-    icon_ = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                          GetSystemMetrics(SM_CYICON), 0));
-    smallIcon_ = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
+    icon_.reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                              GetSystemMetrics(SM_CYICON), 0)));
+    smallIcon_.reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &TForm1::WindowProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = icon_;
-    windowClass.hIconSm = smallIcon_;
+    windowClass.hIcon = icon_.get();
+    windowClass.hIconSm = smallIcon_.get();
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kClassName;
     if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return false;
+    // Silent by design when unregistered: that fails only while another form's window
+    // of the class is open, and the class goes with the program.
+    class_ = WindowClassRegistration(instance, kClassName);
 
     // The place is on the primary display, so its dpi scales the position; the size
     // follows the dpi of the display the window then is on.
@@ -359,7 +355,7 @@ bool TForm1::FormCreate()
     cycle_ = std::make_unique<KeyCycle>(*Timer1, *this, keys_);
     Timer1->OnTick([this] { Timer1Timer(); });
     hotkey_ = std::make_unique<desktop::GlobalHotkey>(window_);
-    tray_ = std::make_unique<TrayIcon>(window_, kTrayMessage, smallIcon_);
+    tray_ = std::make_unique<TrayIcon>(window_, kTrayMessage, smallIcon_.get());
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     hotkey_->RegisterSelectedHotKey(SelectedHotkeyIndex());
     return true;
@@ -393,33 +389,30 @@ bool TForm1::CreateControls()
 
 // Places every control and sizes the font for `dpi`: at creation and whenever the
 // window moves to a display of another dpi. Should no font for `dpi` be made, the
-// controls keep the one they have; false when they have none.
+// controls keep the layout and the font they have, and the result is false.
 bool TForm1::ApplyLayout(UINT dpi)
 {
     const LayoutScale scale{dpi};
-    const HFONT previous = font_;
-    if (const HFONT font = CreateFittingFont(scale))
-        font_ = font;
-    if (!font_)
+    ScopedFont font(CreateFittingFont(scale));
+    if (!font)
         return false;
     for (const ControlLayout& c : kLayout)
-        PlaceControl(c.id, scale.Scale(c.bounds), scale);
+        PlaceControl(c.id, scale.Scale(c.bounds), scale, font.get());
     SendMessageW(Control(IdComboBox1), CB_SETITEMHEIGHT, 0, scale.Scale(kItemHeight));
     SendMessageW(Control(IdListBox1), LB_SETITEMHEIGHT, 0, scale.Scale(kItemHeight));
-    // Only now that no control holds it any more.
-    if (previous && previous != font_)
-        DeleteObject(previous);
+    // The old font goes only now that no control holds it any more.
+    font_ = std::move(font);
     return true;
 }
 
-void TForm1::PlaceControl(ControlId id, const RECT& bounds, const LayoutScale& scale)
+void TForm1::PlaceControl(ControlId id, const RECT& bounds, const LayoutScale& scale, HFONT font)
 {
     if (SpinEdit* spin = SpinEditOf(id)) {
-        spin->Place(bounds, font_, scale);
+        spin->Place(bounds, font, scale);
         return;
     }
     const HWND control = Control(id);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     const int height = bounds.bottom - bounds.top;
     // A combo box's window height takes in the room for its drop-down list.
     const int dropDown = id == IdComboBox1 ? static_cast<int>(kHotkeyItems.size()) * scale.Scale(kItemHeight) +
@@ -436,12 +429,14 @@ SpinEdit* TForm1::SpinEditOf(ControlId id)
     return id == IdSpinEdit1 ? &SpinEdit1 : id == IdSpinEdit2 ? &SpinEdit2 : nullptr;
 }
 
-// The system suggests a rectangle that keeps the window under the mouse as it is dragged.
+// The system suggests a rectangle that keeps the window under the mouse as it is
+// dragged. A window whose layout could not follow the dpi (no font for it) keeps its
+// size with the layout and goes only to the suggested place.
 void TForm1::OnDpiChanged(UINT dpi, const RECT& suggested)
 {
-    ApplyLayout(dpi);
+    const UINT keepSize = ApplyLayout(dpi) ? 0 : SWP_NOSIZE;
     SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
 }
 
 LRESULT CALLBACK TForm1::GroupBoxProc(HWND groupBox, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,

@@ -8,6 +8,7 @@
 #include "Dpi.h"
 #include "KeyCycle.h"
 #include "KeyDelivery.h"
+#include "ScopedGdi.h"
 #include "SpinEdit.h"
 #include "SteadyTimer.h"
 #include "TickAlarm.h"
@@ -77,7 +78,7 @@ private:
     void OnCommand(int id, int code);
     bool CreateControls();
     bool ApplyLayout(UINT dpi);
-    void PlaceControl(ControlId id, const RECT& bounds, const LayoutScale& scale);
+    void PlaceControl(ControlId id, const RECT& bounds, const LayoutScale& scale, HFONT font);
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     SpinEdit* SpinEditOf(ControlId id);
 
@@ -100,11 +101,15 @@ private:
     void GiveFocusBack();
     int SelectedHotkeyIndex() const;
 
+    // In the order they are made, so that each goes after what uses it: the class
+    // refers to the icons, the tray icon to the small one, the controls to the font.
+    // The window itself goes first of all (~TForm1).
     HINSTANCE instance_ = nullptr;
+    ScopedIcon icon_;
+    ScopedIcon smallIcon_;
+    WindowClassRegistration class_;
+    ScopedFont font_;
     HWND window_ = nullptr;
-    HFONT font_ = nullptr;
-    HICON icon_ = nullptr;
-    HICON smallIcon_ = nullptr;
     UINT taskbarCreated_ = 0;
     HWND focus_ = nullptr;  // the control to give the keyboard focus to when active
     int hotkeyIndex_ = 0;

@@ -270,6 +270,43 @@ INSTANTIATE_TEST_SUITE_P(Shell, TaskbarCreatedAgain,
                                            TaskbarCreatedCase{"KeptTheIcons", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+bool IconExists(HICON icon)
+{
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info))
+        return false;
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return true;
+}
+
+// Everything the window made goes with it: the window and its class, the icon in the
+// tray and the icons, the font, the hotkey.
+TEST_F(MainWindowInput, EndingTheWindowReleasesAllItMade)
+{
+    ClickWindow(Control(ui::IdButton2));
+    ASSERT_TRUE(ShellHoldsIcon(form.Handle()));
+    const HWND window = form.Handle();
+    const auto icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
+    const auto smallIcon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM));
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(Control(ui::IdEdit1), WM_GETFONT, 0, 0));
+    ASSERT_TRUE(IconExists(icon) && IconExists(smallIcon));
+    ASSERT_NE(GetObjectType(font), 0u);
+
+    holder_.reset();
+
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(ShellHoldsIcon(window)) << "the icon outlives the window";
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), TForm1::kClassName, &windowClass));
+    EXPECT_FALSE(IconExists(icon));
+    EXPECT_FALSE(IconExists(smallIcon));
+    EXPECT_EQ(GetObjectType(font), 0u);
+    EXPECT_TRUE(RegisterHotKey(nullptr, 1, 0, VK_F1)) << "F1 is still held";
+    UnregisterHotKey(nullptr, 1);
+}
+
 // While the shell refuses the icon, "Свернуть" minimizes the window normally: its
 // taskbar button stays, so it can be brought back. When the shell announces a new
 // taskbar, the icon is added and the minimized window goes to the tray after all.

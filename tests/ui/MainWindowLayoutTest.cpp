@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Dpi.h"
 #include "OtherProgramInput.h"
@@ -167,10 +169,16 @@ void ExpectLayoutAt(const TForm1& form, UINT dpi)
     }
 }
 
-TEST_F(MainWindow, SeesTheDpiOfItsDisplay)
+TEST_F(MainWindow, SeesTheDpiOfItsDisplayAndTheCodePageOfItsLocale)
 {
     EXPECT_EQ(ui::WindowDpi(form.Handle()), DisplayDpi());
     EXPECT_EQ(ui::SystemDpi(), DisplayDpi());
+    // scripts/wine-run makes a prefix in KEYLOOM_WINE_LOCALE's locale; unless the
+    // Russian one is really there, its run would prove nothing of code page 1251.
+    const char* locale = std::getenv("KEYLOOM_WINE_LOCALE");
+    if (locale && std::string_view(locale).starts_with("ru_RU")) {
+        EXPECT_EQ(GetACP(), 1251u);
+    }
 }
 
 TEST_F(MainWindow, EveryControlStandsWhereTheLayoutPutsIt)
@@ -213,6 +221,56 @@ TEST_F(MainWindow, FollowsTheWindowToDisplaysOfOtherDpi)
         EXPECT_TRUE(EqualRect(&frame, &move.suggested)) << "the suggested rectangle";
         EXPECT_EQ(GetObjectType(before), 0u) << "the font of the dpi left behind is deleted";
     }
+}
+
+// Holds fonts until the process can make no more, as a system out of GDI objects
+// would refuse them; releases them when it goes.
+class GdiObjectsUsedUp {
+public:
+    GdiObjectsUsedUp()
+    {
+        // Wine's table holds 64K objects, Windows' quota for a process 10,000 by default.
+        while (held_.size() < 100'000) {
+            const HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                           L"MS Sans Serif");
+            if (!font)
+                break;
+            held_.push_back(font);
+        }
+    }
+    ~GdiObjectsUsedUp()
+    {
+        for (const HFONT font : held_)
+            DeleteObject(font);
+    }
+    GdiObjectsUsedUp(const GdiObjectsUsedUp&) = delete;
+    GdiObjectsUsedUp& operator=(const GdiObjectsUsedUp&) = delete;
+    bool UsedUp() const { return held_.size() < 100'000; }
+
+private:
+    std::vector<HFONT> held_;
+};
+
+TEST_F(MainWindow, WhereNoFontForTheNewDpiCanBeMadeKeepsItsLayoutAndFontAndMovesOnly)
+{
+    const HFONT before = FontOf(form.Control(ui::IdEdit1));
+    RECT frameBefore;
+    GetWindowRect(form.Handle(), &frameBefore);
+    const RECT suggested{60, 50, 700, 520};
+    {
+        const GdiObjectsUsedUp usedUp;
+        ASSERT_TRUE(usedUp.UsedUp());
+        SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    }
+    ExpectLayoutAt(form, DisplayDpi());
+    EXPECT_EQ(FontOf(form.Control(ui::IdEdit1)), before);
+    EXPECT_NE(GetObjectType(before), 0u) << "the font in use is kept";
+    RECT frame;
+    GetWindowRect(form.Handle(), &frame);
+    EXPECT_EQ(frame.left, suggested.left);
+    EXPECT_EQ(frame.top, suggested.top);
+    EXPECT_EQ(frame.right - frame.left, frameBefore.right - frameBefore.left) << "the size of the kept layout";
+    EXPECT_EQ(frame.bottom - frame.top, frameBefore.bottom - frameBefore.top);
 }
 
 TEST_F(MainWindow, TabMovesThroughTheControlsInTheirOrder)
