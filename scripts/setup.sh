@@ -8,7 +8,7 @@ packages=(
   cmake g++ make googletest libgtest-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine
-  xvfb xdotool x11-utils imagemagick python3-pefile
+  xvfb xdotool x11-utils imagemagick python3-pefile locales
 )
 
 sudo_cmd=()
@@ -84,6 +84,18 @@ set_up_32bit_emulation() {
   echo "setup: this kernel cannot execute 32-bit x86 code; registered $emulator for it in binfmt_misc" >&2
 }
 
+# The window is also tested in a Russian locale, where Wine's ANSI code page is 1251.
+test_locale=ru_RU.UTF-8
+generate_test_locale() {
+  locale -a 2>/dev/null | grep -qix 'ru_RU.utf8' && return 0
+  if ! grep -qx "$test_locale UTF-8" /etc/locale.gen; then
+    echo "$test_locale UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${sudo_cmd[@]}" locale-gen >/dev/null
+  echo "setup: generated the locale $test_locale" >&2
+}
+
 cd "$(dirname "$0")/.."
 install_missing "${packages[@]}"
+generate_test_locale
 set_up_32bit_emulation

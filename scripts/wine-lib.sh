@@ -38,10 +38,14 @@ wine_in_prefix() {
 }
 
 # The prefix for programs that are to see the display at DPI dots per inch (empty:
-# Wine's own 96), beside PREFIX: the dpi holds for every program of a prefix.
-prefix_for_dpi() {
-  local prefix=$1 dpi=$2
-  if [[ -z $dpi ]]; then echo "$prefix"; else echo "$prefix-${dpi}dpi"; fi
+# Wine's own 96) or run in the Linux locale LOCALE (empty: the caller's), beside
+# PREFIX: both hold for every program of a prefix (Wine takes its code pages from
+# the locale the prefix was made in).
+prefix_variant() {
+  local prefix=$1 dpi=$2 locale=$3
+  [[ -z $dpi ]] || prefix+="-${dpi}dpi"
+  [[ -z $locale ]] || prefix+="-$locale"
+  echo "$prefix"
 }
 
 # A prefix made while this host could not run 32-bit code has no 32-bit side
@@ -101,11 +105,11 @@ prefix_display() {
   ) 9>"$prefix.display.lock"
 }
 
-# Ends the Wine processes of the prefix and of its other-dpi siblings (see
-# prefix_for_dpi), and the displays prefix_display started for them.
+# Ends the Wine processes of the prefix and of its siblings (see prefix_variant),
+# and the displays prefix_display started for them.
 wine_stop() {
   local prefix=$1 each
-  for each in "$prefix" "$prefix"-*dpi; do
+  for each in "$prefix" "$prefix"-*; do
     [[ $each == "$prefix" || -d $each ]] || continue
     WINEPREFIX=$each "$wine_dir/wineserver" -k 2>/dev/null || true
     display_stop "$each"
