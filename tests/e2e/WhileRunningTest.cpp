@@ -3,17 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <memory>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "HotkeyProbe.h"
 #include "KeyloomSession.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
-#include "ScopedWindow.h"
 #include "Waits.h"
 
 namespace keyloom::testing {
@@ -210,37 +207,12 @@ TEST_F(Running, AHotkeyPickedWithTheMouseTogglesTheCycleAndF1NoLonger)
     ExpectHotkeyStartsNothing(VK_F1);
 }
 
-// Another program's hotkey: registered for a hidden window of the test's own.
-class HotkeyOfAnotherProgram {
-public:
-    explicit HotkeyOfAnotherProgram(UINT key)
-        : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr)),
-          held_(RegisterHotKey(window_.Handle(), kId, 0, key) != FALSE)
-    {
-    }
-    ~HotkeyOfAnotherProgram() { Free(); }
-    HotkeyOfAnotherProgram(const HotkeyOfAnotherProgram&) = delete;
-    HotkeyOfAnotherProgram& operator=(const HotkeyOfAnotherProgram&) = delete;
-
-    bool Held() const { return held_; }
-    void Free()
-    {
-        if (std::exchange(held_, false))
-            UnregisterHotKey(window_.Handle(), kId);
-    }
-
-private:
-    static constexpr int kId = 0x7200;
-    ScopedWindow window_;
-    bool held_;
-};
-
 // Picking a key another program holds keeps F1 the hotkey; once that program frees
 // the key, "Применить" takes it.
 TEST_F(Running, AKeyHeldElsewhereLeavesF1UntilApplyTakesItOnceFreed)
 {
     ASSERT_NO_FATAL_FAILURE(SetUpCycle(1));
-    HotkeyOfAnotherProgram other(VK_F3);
+    HeldHotkey other(VK_F3);
     ASSERT_TRUE(other.Held());
     ASSERT_NO_FATAL_FAILURE(PickHotkey(ChoiceOf(VK_F3)));
     ExpectHotkeyToggles(VK_F1);
