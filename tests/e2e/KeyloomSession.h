@@ -69,7 +69,7 @@ protected:
     void PickHotkey(size_t index);
     // Types the sequence and the two waits into their fields.
     void EnterCycle(const CycleSettings& cycle);
-    // Presses `key` and returns when: just before SendInput injected it.
+    // Presses `key`; returns the time taken just before SendInput injected the press.
     static int64_t PressHotkey(WORD key);
 
     // The program StartKeyloomBesideGames starts.

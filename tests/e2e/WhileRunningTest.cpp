@@ -16,8 +16,9 @@
 namespace keyloom::testing {
 namespace {
 
-// Keys a game gets before the user does something while the cycle runs, and after:
-// together more than a pass of the sequence, its pause included, on either side.
+// Keys a game gets from the start before the user does anything else (clicks, or
+// stops the cycle), and after a click: each more than a pass of the sequence, its
+// pause included.
 constexpr size_t kKeysBefore = 4;
 constexpr size_t kKeysAfter = 5;
 
@@ -74,7 +75,7 @@ protected:
     {
         const StandInGame& game = Uppermost();
         HotkeyRun run{PressHotkey(key), 0};
-        ASSERT_TRUE(AwaitKeys(game, run.startPressUs, 3)) << "F" << key - VK_F1 + 1 << " did not start the cycle";
+        ASSERT_TRUE(AwaitKeys(game, run.startPressUs, kKeysBefore)) << "F" << key - VK_F1 + 1 << " did not start the cycle";
         run.stopPressUs = StopWith(key);
         ExpectRunFollowsTheSchedule(KeyloomKeys(game.Records(), run.startPressUs, INT64_MAX), run);
     }
