@@ -2,77 +2,21 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "KeyloomSession.h"
 #include "RealInput.h"
 #include "Waits.h"
-#include "SteadyTimer.h"
 
 namespace keyloom::testing {
 namespace {
 
-// What the user sets up: a sequence with a pause, and the two waits.
-constexpr char kSequence[] = "12 3";
-constexpr int kClickMs = 50;
-constexpr int kSkipMs = 120;
-
-// Key arrival times are compared with the ideal schedule counted from the first key.
-// Keyloom keeps to it within a few ms here (6 ms at most over nine runs), but the
-// machine is shared and single wake-ups of either program can be 15-50 ms late.
-// 40 ms still tells a pause of the click wait (50 ms) from one of the skip wait
-// (120 ms), and catches any wait missed or taken twice.
-constexpr int64_t kScheduleToleranceUs = 40'000;
 // The first run stops right after a '2' (five passes and "12"), in the middle of a
 // pass, so a second start that carried on would begin with '3', not '1'.
 constexpr size_t kFirstRunKeys = 17;
 constexpr size_t kSecondRunKeys = 3;
-
-struct IdealKey {
-    WPARAM code;
-    int64_t atUs;  // after the start
-};
-
-// The cycle's schedule: the first key one click wait after the start; the wait
-// before a space is the skip wait, every other wait (also the one before a pass
-// that begins with a space) the click wait; a space sends nothing.
-std::vector<IdealKey> IdealKeys(std::string_view sequence, size_t count)
-{
-    std::vector<IdealKey> keys;
-    int64_t at = 0;
-    for (size_t step = 0; keys.size() < count; ++step) {
-        const size_t position = step % sequence.size();
-        at += (position > 0 && sequence[position] == ' ') ? kSkipMs * 1000 : kClickMs * 1000;
-        if (sequence[position] != ' ')
-            keys.push_back({static_cast<WPARAM>(sequence[position]), at});
-    }
-    return keys;
-}
-
-// One start-stop run as the driver made it, with the press times it knows.
-struct HotkeyRun {
-    int64_t startPressUs;
-    int64_t stopPressUs;
-};
-
-void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const HotkeyRun& run)
-{
-    ASSERT_FALSE(keys.empty());
-    const std::vector<IdealKey> ideal = IdealKeys(kSequence, keys.size());
-    // The press is known only to come before the start, so this bound is one-sided.
-    EXPECT_GE(keys[0].atUs - run.startPressUs, ideal[0].atUs - SteadyTimer::kEarlyToleranceMicroseconds)
-        << "the first key comes one click wait after the start, not sooner";
-    for (size_t i = 0; i < keys.size(); ++i) {
-        EXPECT_EQ(keys[i].code, ideal[i].code) << "key " << i;
-        const int64_t errorUs = (keys[i].atUs - keys[0].atUs) - (ideal[i].atUs - ideal[0].atUs);
-        EXPECT_LE(std::abs(errorUs), kScheduleToleranceUs) << "key " << i << " is " << errorUs << " us off";
-    }
-    EXPECT_LT(keys.back().atUs, run.stopPressUs + kStopGraceUs) << "a key came after the stop";
-}
 
 struct Scenario {
     const char* name;
@@ -91,23 +35,14 @@ class EndToEnd : public ::testing::TestWithParam<Scenario>, protected KeyloomSes
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartKeyloomBesideGames(GetParam().games)); }
 
-    void SetUpTheCycle()
-    {
-        SetField(ui::IdEdit1, std::wstring(std::begin(kSequence), std::end(kSequence) - 1));
-        SetField(ui::IdSpinEdit1, std::to_wstring(kClickMs));
-        SetField(ui::IdSpinEdit2, std::to_wstring(kSkipMs));
-    }
-
     // Presses F1, lets `keys` of Keyloom's keys reach `game`, presses F1 again and
     // waits a quiet time.
     HotkeyRun StartAndStop(const StandInGame& game, size_t keys)
     {
-        HotkeyRun run{Now(), 0};
-        PressKey(VK_F1);
+        HotkeyRun run{PressHotkey(VK_F1), 0};
         EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return CountKeyDowns(game.Records(), run.startPressUs) >= keys; }))
             << "the game got fewer than " << keys << " keys";
-        run.stopPressUs = Now();
-        PressKey(VK_F1);
+        run.stopPressUs = PressHotkey(VK_F1);
         PumpMessages(kQuietAfterStopMs);
         return run;
     }
@@ -121,7 +56,7 @@ TEST_P(EndToEnd, KeysReachOnlyThePickedGameOnScheduleFromTheFirstUntilStopped)
     for (HWND game : listed)
         entries.push_back(EntryFor(game));
 
-    ASSERT_NO_FATAL_FAILURE(SetUpTheCycle());
+    ASSERT_NO_FATAL_FAILURE(EnterCycle(kPlayersCycle));
     ClickButton(ui::IdDaxsq);
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return ListEntries(Control(ui::IdListBox1)) == entries; }))
         << "the list shows every game by its handle, the uppermost first";

@@ -40,15 +40,6 @@ void ExpectNoKeyLeftHeld(const std::vector<KeyMessage>& records)
     EXPECT_TRUE(held.empty()) << "key " << (held.empty() ? 0 : held.front()) << " is left held";
 }
 
-// A message box or other dialog of the program that owns `window`, on the screen;
-// null when there is none.
-HWND DialogOf(HWND window)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return FindProgramWindow(process, L"#32770", true);
-}
-
 bool ShowsADialog(HWND window)
 {
     return DialogOf(window) != nullptr;

@@ -68,6 +68,13 @@ std::wstring EntryFor(HWND game)
     return std::to_wstring(reinterpret_cast<uintptr_t>(game) & 0xFFFFFFFFu);
 }
 
+HWND DialogOf(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return FindProgramWindow(process, L"#32770", true);
+}
+
 void KeyloomSession::StartKeyloomBesideGames(int games, DWORD hangMs)
 {
     ASSERT_TRUE(HotkeyIsFree(VK_F1)) << "another program holds F1";
@@ -108,6 +115,25 @@ void KeyloomSession::SetField(HWND field, std::wstring_view text)
 void KeyloomSession::PickEntry(size_t index)
 {
     ASSERT_TRUE(PickListEntry(Control(ui::IdListBox1), index)) << "entry " << index << " was not selected";
+}
+
+void KeyloomSession::PickHotkey(size_t index)
+{
+    ASSERT_TRUE(PickComboItem(Control(ui::IdComboBox1), index)) << "hotkey choice " << index << " was not picked";
+}
+
+void KeyloomSession::EnterCycle(const CycleSettings& cycle)
+{
+    ASSERT_NO_FATAL_FAILURE(SetField(ui::IdEdit1, std::wstring(cycle.sequence.begin(), cycle.sequence.end())));
+    ASSERT_NO_FATAL_FAILURE(SetField(ui::IdSpinEdit1, std::to_wstring(cycle.clickMs)));
+    ASSERT_NO_FATAL_FAILURE(SetField(ui::IdSpinEdit2, std::to_wstring(cycle.skipMs)));
+}
+
+int64_t KeyloomSession::PressHotkey(WORD key)
+{
+    const int64_t pressUs = Now();
+    PressKey(key);
+    return pressUs;
 }
 
 }  // namespace keyloom::testing

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CycleSchedule.h"
 #include "GameProgram.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
@@ -18,19 +19,6 @@ namespace keyloom::testing {
 
 // The performance counter in microseconds, the clock of the games' records.
 int64_t Now();
-
-// After F1 stops the cycle, the tests wait a quiet time and expect no key from the
-// grace on: a key may already be on its way when the press is handled, but a cycle
-// that ran on would send one at least every click + skip wait (at most 170 ms here)
-// within the quiet time.
-inline constexpr int64_t kStopGraceUs = 100'000;
-inline constexpr DWORD kQuietAfterStopMs = 300;
-
-// A key as Keyloom sends it: WM_KEYDOWN then WM_KEYUP of one code, lParam 0.
-struct DeliveredKey {
-    WPARAM code;
-    int64_t atUs;  // the key-down's arrival
-};
 
 // The driver types nothing into a game; the one piece of real input a game gets is
 // the release of F1 while it has the keyboard focus, since a hotkey takes only the
@@ -46,6 +34,10 @@ std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, in
 
 // How Keyloom's list names a game window: its handle as a number.
 std::wstring EntryFor(HWND game);
+
+// A message box or other dialog of the program that owns `window`, on the screen;
+// null when there is none.
+HWND DialogOf(HWND window);
 
 // Keyloom and stand-in games as the user sees them; the driver only clicks and types.
 class KeyloomSession {
@@ -73,6 +65,12 @@ protected:
     void SetField(ui::ControlId id, std::wstring_view text) { SetField(Control(id), text); }
     void ClickButton(ui::ControlId id) { ClickWindow(Control(id)); }
     void PickEntry(size_t index);
+    // Picks the hotkey choice `index` (F1 + index) with the mouse, from the drop-down.
+    void PickHotkey(size_t index);
+    // Types the sequence and the two waits into their fields.
+    void EnterCycle(const CycleSettings& cycle);
+    // Presses `key`; returns the time taken just before SendInput injected the press.
+    static int64_t PressHotkey(WORD key);
 
     // The program StartKeyloomBesideGames starts.
     std::wstring program_ = Keyloom();

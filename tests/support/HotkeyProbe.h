@@ -2,20 +2,44 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "ScopedWindow.h"
 
 namespace keyloom::testing {
 
+// `key` (no modifiers) held as a hotkey of a hidden window of this thread, as
+// another program would hold it, until Free or the end of the object.
+class HeldHotkey {
+public:
+    explicit HeldHotkey(UINT key)
+        : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr)),
+          held_(RegisterHotKey(window_.Handle(), kId, 0, key) != FALSE)
+    {
+    }
+    ~HeldHotkey() { Free(); }
+    HeldHotkey(const HeldHotkey&) = delete;
+    HeldHotkey& operator=(const HeldHotkey&) = delete;
+
+    // False when another window of the desktop had the key already.
+    bool Held() const { return held_; }
+    void Free()
+    {
+        if (std::exchange(held_, false))
+            UnregisterHotKey(window_.Handle(), kId);
+    }
+
+private:
+    static constexpr int kId = 0x7100;
+    ScopedWindow window_;
+    bool held_;
+};
+
 // Whether `key` (no modifiers) is free: no window on the desktop has it as a
-// hotkey. Registers it for a moment on a hidden window of this thread.
+// hotkey. Holds it for a moment.
 inline bool HotkeyIsFree(UINT key)
 {
-    constexpr int kProbeId = 0x7100;
-    const ScopedWindow probe(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
-    const bool free = RegisterHotKey(probe.Handle(), kProbeId, 0, key);
-    if (free)
-        UnregisterHotKey(probe.Handle(), kProbeId);
-    return free;
+    return HeldHotkey(key).Held();
 }
 
 }  // namespace keyloom::testing

@@ -1,6 +1,7 @@
 #include "OtherProgramInput.h"
 
 #include "RealInput.h"
+#include "RunningProgram.h"
 #include "Waits.h"
 
 namespace keyloom::testing {
@@ -60,13 +61,36 @@ bool ReplaceText(HWND field, std::wstring_view text)
     return ClearAndType(field, text) && PumpUntil(kReactionTimeoutMs, [&] { return TextOf(field) == text; });
 }
 
-bool PickListEntry(HWND list, size_t index)
+POINT ListEntryPoint(HWND list, size_t index)
 {
     const auto itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
     POINT item = {10, static_cast<int>(index) * itemHeight + itemHeight / 2};
     ClientToScreen(list, &item);
-    ClickAt(item);
+    return item;
+}
+
+bool PickListEntry(HWND list, size_t index)
+{
+    ClickAt(ListEntryPoint(list, index));
     return PumpUntil(kReactionTimeoutMs, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == LRESULT(index); });
+}
+
+bool PickComboItem(HWND combo, size_t index)
+{
+    RECT box;
+    GetWindowRect(combo, &box);
+    // The arrow fills the right end of the box, a scroll bar arrow wide, inside its border.
+    ClickAt({box.right - 2 - GetSystemMetrics(SM_CXVSCROLL) / 2, (box.top + box.bottom) / 2});
+    DWORD process = 0;
+    GetWindowThreadProcessId(combo, &process);
+    // The dropped list is a top-level window of the combo box's program.
+    HWND list = nullptr;
+    if (!PumpUntil(kReactionTimeoutMs, [&] { return (list = FindProgramWindow(process, L"ComboLBox", true)) != nullptr; }))
+        return false;
+    ClickAt(ListEntryPoint(list, index));
+    return PumpUntil(kReactionTimeoutMs, [&] {
+        return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) && SendMessageW(combo, CB_GETCURSEL, 0, 0) == LRESULT(index);
+    });
 }
 
 }  // namespace keyloom::testing

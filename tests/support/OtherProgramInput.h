@@ -27,7 +27,12 @@ std::vector<std::wstring> ListEntries(HWND list);
 bool ClearAndType(HWND field, std::wstring_view text);
 // ClearAndType, then a wait until the field holds `text`.
 bool ReplaceText(HWND field, std::wstring_view text);
+// Where on the screen a click picks the list's entry `index`.
+POINT ListEntryPoint(HWND list, size_t index);
 // Clicks the list's entry `index` and waits until it is selected.
 bool PickListEntry(HWND list, size_t index);
+// Opens the drop-down combo box's list with a click on its arrow, clicks the item
+// `index` in it and waits until the list has closed with that item selected.
+bool PickComboItem(HWND combo, size_t index);
 
 }  // namespace keyloom::testing
