@@ -8,7 +8,7 @@
 
 namespace keyloom::ui {
 
-// Owners of the window's icons and font: each releases its object once.
+// Owners of icons and GDI objects: each releases its object once.
 struct IconDestroyer {
     void operator()(HICON icon) const { DestroyIcon(icon); }
 };
@@ -16,7 +16,9 @@ struct GdiObjectDeleter {
     void operator()(HGDIOBJ object) const { DeleteObject(object); }
 };
 using ScopedIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroyer>;
-using ScopedFont = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
+template <typename GdiObject>
+using ScopedGdiObject = std::unique_ptr<std::remove_pointer_t<GdiObject>, GdiObjectDeleter>;
+using ScopedFont = ScopedGdiObject<HFONT>;
 
 // A registered window class, unregistered when it goes. Unregistering fails only
 // while a window of the class is still open; its owner destroys that window first.

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "ScopedGdi.h"
+
 namespace keyloom::testing {
 namespace {
 
@@ -16,15 +18,9 @@ constexpr int kIconSizes[] = {128, 96, 72, 64, 48, 32, 24, 16};
 struct ModuleDeleter {
     void operator()(HMODULE module) const { FreeLibrary(module); }
 };
-struct IconDeleter {
-    void operator()(HICON icon) const { DestroyIcon(icon); }
-};
-struct BitmapDeleter {
-    void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
-};
 using ScopedModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDeleter>;
-using ScopedIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
-using ScopedBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
+using ui::ScopedIcon;
+using ScopedBitmap = ui::ScopedGdiObject<HBITMAP>;
 
 // Keyloom.exe's resources, without running it.
 ScopedModule LoadProgramResources()

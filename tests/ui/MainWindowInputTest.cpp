@@ -10,6 +10,7 @@
 #include "HotkeyProbe.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
+#include "RunningProgram.h"
 #include "Waits.h"
 #include "RecordingWindow.h"
 #include "ScopedWindow.h"
@@ -21,21 +22,10 @@ namespace {
 
 using ui::TForm1;
 
-BOOL CALLBACK MatchVisibleDialog(HWND window, LPARAM result)
+// The message box the window under test shows, if any: it runs in this process.
+HWND ShownMessageBox()
 {
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (std::wstring_view(name) != L"#32770" || !IsWindowVisible(window))
-        return TRUE;
-    *reinterpret_cast<HWND*>(result) = window;
-    return FALSE;
-}
-
-HWND FindDialogOf(DWORD thread)
-{
-    HWND found = nullptr;
-    EnumThreadWindows(thread, &MatchVisibleDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
+    return FindProgramWindow(GetCurrentProcessId(), L"#32770", true);
 }
 
 // The main window on screen, driven by real mouse and keyboard input only.
@@ -170,7 +160,7 @@ struct SeenMessageBox {
 
     static void CALLBACK Answer(HWND, UINT, UINT_PTR timer, DWORD)
     {
-        const HWND box = FindDialogOf(GetCurrentThreadId());
+        const HWND box = ShownMessageBox();
         if (!box)
             return;
         KillTimer(nullptr, timer);
@@ -191,10 +181,10 @@ TEST_F(MainWindowInput, InfoShowsTheCreditsInAMessageBoxCaptionedKeyloom)
     SeenMessageBox::current = &seen;
     SetTimer(nullptr, 0, 100, &SeenMessageBox::Answer);
     ClickWindow(Control(ui::IdButton1));
-    PumpUntil(kReactionTimeoutMs, [&] { return !seen.caption.empty() && !FindDialogOf(GetCurrentThreadId()); });
+    PumpUntil(kReactionTimeoutMs, [&] { return !seen.caption.empty() && !ShownMessageBox(); });
     EXPECT_EQ(seen.caption, L"Keyloom");
     EXPECT_NE(seen.text.find(L"Спасибо"), std::wstring::npos) << "a Russian thank-you";
-    EXPECT_EQ(FindDialogOf(GetCurrentThreadId()), nullptr) << "Enter closes it";
+    EXPECT_EQ(ShownMessageBox(), nullptr) << "Enter closes it";
 }
 
 TEST_F(MainWindowInput, HidingTakesTheWindowToTheTrayAndTheHotkeyStillWorks)
@@ -394,7 +384,7 @@ public:
         SeenMessageBox::current = &seen;
         SetTimer(nullptr, 0, 100, &SeenMessageBox::Answer);
         ClickWindow(form.Control(ui::IdButton1));
-        PumpUntil(kReactionTimeoutMs, [&] { return !seen.caption.empty() && !FindDialogOf(GetCurrentThreadId()); });
+        PumpUntil(kReactionTimeoutMs, [&] { return !seen.caption.empty() && !ShownMessageBox(); });
     }
 
     static void MinimizeAndRestoreFromTheTray(TForm1& form)
