@@ -41,7 +41,6 @@ using namespace keyloom;
 
 constexpr UINT kTickMessage = WM_APP + 1;
 constexpr UINT_PTR kTimerId = 1;
-constexpr DWORD kCreateWaitableTimerHighResolution = 0x00000002;
 constexpr DWORD kSettleMs = 300;
 
 struct FixedFields final : CycleFields {
@@ -172,7 +171,7 @@ class FloorAlarm final : public Alarm {
 public:
     explicit FloorAlarm(const desktop::PerformanceClock& clock)
         : clock_(clock),
-          timer_(CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS))
+          timer_(CreateWaitableTimerExW(nullptr, nullptr, desktop::kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS))
     {
     }
     void ArmAt(int64_t dueMicroseconds) override
@@ -199,6 +198,7 @@ public:
         SendMessageA(target_, WM_KEYDOWN, code, 0);
         SendMessageA(target_, WM_KEYUP, code, 0);
     }
+    void ReleaseKey() override {}  // each key is up before PressKey returns
 
 private:
     HWND target_;

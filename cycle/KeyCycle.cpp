@@ -41,6 +41,7 @@ void KeyCycle::StopCycle()
     position_ = 1;
     timer_.SetEnabled(false);
     running_ = false;
+    keys_.ReleaseKey();
 }
 
 void KeyCycle::Timer1Timer()

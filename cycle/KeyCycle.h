@@ -31,6 +31,9 @@ protected:
 class KeySink {
 public:
     virtual void PressKey(uint8_t code) = 0;
+    // The cycle stopped: a key the target has not taken yet is let go of, so that it
+    // is not left held.
+    virtual void ReleaseKey() = 0;
 
 protected:
     ~KeySink() = default;

@@ -4,15 +4,37 @@ namespace keyloom {
 
 void KeyPresser::PressKey(uint8_t code)
 {
-    if (awaitingAnswer_) {
-        if (!target_.Answers())
+    if (keyDown_) {
+        if (target_.Exists())
             return;
-        awaitingAnswer_ = false;
+        // The window went with its queue: that key-down will never be handled.
+        keyDown_.reset();
     }
-    if (target_.SendKey(true, code) && target_.SendKey(false, code))
-        return;
-    target_.PostKeyUp(code);
-    awaitingAnswer_ = true;
+    const TargetQueue::Handover handover = target_.QueueKey(true, code);
+    if (handover.result == TargetQueue::Handover::Queued)
+        keyDown_ = Outstanding{code, handover.ticket};
+}
+
+void KeyPresser::ReleaseKey()
+{
+    if (keyDown_)
+        QueueKeyUp();
+}
+
+// A ticket that is not the outstanding key-down's belongs to a key-up, or to a key
+// let go of before its down was handled: its up is queued already.
+void KeyPresser::OnHandled(uint32_t ticket)
+{
+    if (keyDown_ && keyDown_->ticket == ticket)
+        QueueKeyUp();
+}
+
+// Should the target be gone or refuse it, its key-down went nowhere either.
+void KeyPresser::QueueKeyUp()
+{
+    const uint8_t code = keyDown_->code;
+    keyDown_.reset();
+    target_.QueueKey(false, code);
 }
 
 }  // namespace keyloom

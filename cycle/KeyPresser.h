@@ -1,46 +1,67 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "KeyCycle.h"
 
 namespace keyloom {
 
-// The messages a key press sends to the target window, as the platform offers them.
-class TargetMessages {
+// The target window's message queue, as the platform offers it.
+class TargetQueue {
 public:
-    // Sends the key's down (or up) message and waits a bounded time for the target
-    // to handle it; false when it did not in time, or there is no target.
-    virtual bool SendKey(bool down, uint8_t code) = 0;
-    // Posts the key's up message: it arrives after whatever is still pending for
-    // the target, however late. Nothing when there is no target.
-    virtual void PostKeyUp(uint8_t code) = 0;
-    // Whether the target answers a message within a short wait now.
-    virtual bool Answers() = 0;
+    struct Handover {
+        enum Result { Queued, Gone, Refused } result;
+        // Names the queued message when it is reported handled (KeyPresser::OnHandled);
+        // never 0, and never the same for two messages.
+        uint32_t ticket = 0;
+    };
+
+    // Queues the key's down (or up) message for the target and returns at once, without
+    // waiting for the target. The target handles it after every message queued for it
+    // before; the platform then reports its ticket to KeyPresser::OnHandled on this
+    // thread. Gone when there is no target window (any more); Refused when the target
+    // does not accept messages from this program.
+    virtual Handover QueueKey(bool down, uint8_t code) = 0;
+    // Whether the target window still exists.
+    virtual bool Exists() const = 0;
 
 protected:
-    ~TargetMessages() = default;
+    ~TargetQueue() = default;
 };
 
-// Presses each key in the target window as a key-down/key-up pair, with at most one
-// key-down outstanding. A send that timed out may still be delivered (Windows keeps
-// it for the target; Wine drops it), so a target that stopped answering would get
-// every stalled tick's key at once when it recovers. Once a send times out, the
-// key's up message goes by post, so no key is left held, and later keys are dropped
-// until the target answers again.
+// Presses each key in the target window as a key-down and then a key-up, and never
+// waits for the target: a game handles its messages once per frame, and a key sent
+// with a wait would hold this thread for one or two of them.
+// - The key-up is queued once the target has handled the key-down, so the target
+//   sees the key held across at least one of its frames.
+// - At most one key-down is outstanding: a key due before the target has handled the
+//   last key-down is skipped. A target that stops answering gets one key, not a burst
+//   when it recovers; a key-up still queued does not hold the next key back, as the
+//   target handles its messages in order.
+// - ReleaseKey queues the outstanding key's up at once, right behind its down, so no
+//   key is left held when the cycle stops, the target changes or the program ends.
 class KeyPresser final : public KeySink {
 public:
-    explicit KeyPresser(TargetMessages& target) : target_(target) {}
+    explicit KeyPresser(TargetQueue& target) : target_(target) {}
 
     void PressKey(uint8_t code) override;
-    // Another target: what the last one left unanswered does not hold for it.
-    void TargetChanged() { awaitingAnswer_ = false; }
-    // Whether a key timed out and the target has not answered since.
-    bool AwaitingAnswer() const { return awaitingAnswer_; }
+    void ReleaseKey() override;
+    // The target handled the message with this ticket.
+    void OnHandled(uint32_t ticket);
+
+    bool KeyDownOutstanding() const { return keyDown_.has_value(); }
 
 private:
-    TargetMessages& target_;
-    bool awaitingAnswer_ = false;
+    struct Outstanding {
+        uint8_t code;
+        uint32_t ticket;
+    };
+
+    void QueueKeyUp();
+
+    TargetQueue& target_;
+    std::optional<Outstanding> keyDown_;  // queued, and not handled yet
 };
 
 }  // namespace keyloom

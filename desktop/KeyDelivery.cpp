@@ -1,37 +1,77 @@
 #include "KeyDelivery.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace keyloom::desktop {
 
-bool WindowMessages::SendKey(bool down, uint8_t code)
+namespace {
+
+// The sinks that may hear of a handled key. A report can come after its sink went
+// away (the program showing a last message box, a test's next case): then it finds
+// no one. Only the thread that sends the keys uses this, as only it gets the reports.
+std::vector<WindowKeySink*>& LiveSinks()
 {
-    return SendWithin(down ? WM_KEYDOWN : WM_KEYUP, code, kReplyTimeoutMs);
+    static std::vector<WindowKeySink*> sinks;
+    return sinks;
 }
 
-// A vanished target gets nothing: a post to no window would land in our own queue.
-// Otherwise silent by design: with no target the cycle runs on and delivers nothing.
-void WindowMessages::PostKeyUp(uint8_t code)
+uint32_t NextTicket()
 {
-    if (target_ && IsWindow(target_))
-        PostMessageA(target_, WM_KEYUP, code, 0);
+    static uint32_t last = 0;
+    if (++last == 0)
+        ++last;
+    return last;
 }
 
-// WM_NULL does nothing to the target. SMTO_ABORTIFHUNG answers at once for a window
-// the system counts as hung (about 5 s without reading its messages).
-bool WindowMessages::Answers()
+}  // namespace
+
+// SendMessageCallbackA queues the message as a sent one, behind whatever this thread
+// sent to the target before, and returns at once; the target handles it the next
+// time it reads its messages. It fails at once for a window that is gone, and, on
+// Windows, with ERROR_ACCESS_DENIED when the target runs with higher rights
+// (user interface privilege isolation; Wine has none).
+TargetQueue::Handover WindowMessages::QueueKey(bool down, uint8_t code)
 {
-    return SendWithin(WM_NULL, 0, kAnswerTimeoutMs);
+    if (!target_)
+        return {Handover::Gone};
+    const uint32_t ticket = NextTicket();
+    SetLastError(ERROR_SUCCESS);
+    if (SendMessageCallbackA(target_, down ? WM_KEYDOWN : WM_KEYUP, code, 0, onHandled_, ticket))
+        return {Handover::Queued, ticket};
+    return {GetLastError() == ERROR_ACCESS_DENIED ? Handover::Refused : Handover::Gone};
 }
 
-bool WindowMessages::SendWithin(UINT message, WPARAM wParam, UINT timeoutMs) const
+bool WindowMessages::Exists() const
 {
-    DWORD_PTR reply = 0;
-    return SendMessageTimeoutA(target_, message, wParam, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, timeoutMs, &reply) != 0;
+    return target_ && IsWindow(target_);
+}
+
+WindowKeySink::WindowKeySink()
+{
+    LiveSinks().push_back(this);
+}
+
+WindowKeySink::~WindowKeySink()
+{
+    presser_.ReleaseKey();
+    std::erase(LiveSinks(), this);
 }
 
 void WindowKeySink::SetTargetWindow(HWND window)
 {
+    presser_.ReleaseKey();
     messages_.SetTarget(window);
-    presser_.TargetChanged();
+}
+
+// Called by this thread's message loop. Tickets are never the same for two
+// messages, so only the sink that is waiting for this one takes it. Handing the
+// key-up on throws nothing: no barrier is needed here.
+void CALLBACK WindowKeySink::OnKeyHandled(HWND, UINT, ULONG_PTR ticket, LRESULT) noexcept
+{
+    const std::vector<WindowKeySink*>& sinks = LiveSinks();
+    for (size_t i = 0; i < sinks.size(); ++i)
+        sinks[i]->presser_.OnHandled(static_cast<uint32_t>(ticket));
 }
 
 }  // namespace keyloom::desktop

@@ -12,9 +12,6 @@ namespace keyloom::desktop {
 
 namespace {
 
-// Windows 10 1803 and later; older systems refuse the flag.
-constexpr DWORD kCreateWaitableTimerHighResolution = 0x00000002;
-
 [[noreturn]] void ThrowLastError(const char* what)
 {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);

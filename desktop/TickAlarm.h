@@ -11,6 +11,10 @@
 
 namespace keyloom::desktop {
 
+// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION: Windows 10 1803 and later (and Wine);
+// older systems refuse the flag.
+inline constexpr DWORD kCreateWaitableTimerHighResolution = 0x00000002;
+
 // The performance counter in microseconds.
 class PerformanceClock final : public Clock {
 public:

@@ -66,6 +66,7 @@ TEST(KeyCycleToggle, HotkeyStartsFromTheFieldsAndStopsAtOnce)
     EXPECT_EQ(loop.cycle.Position(), 1);
     EXPECT_EQ(loop.cycle.Sequence(), "12 3") << "stopping keeps the sequence";
     EXPECT_FALSE(loop.alarm.due) << "a stopped cycle leaves no wake-up pending";
+    EXPECT_EQ(loop.releases, 1) << "a stop lets go of a key still on its way";
 
     loop.RunUntil(1000);
     EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {100, '2'}}));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -8,57 +10,71 @@
 namespace keyloom {
 namespace {
 
-// A game window as Windows treats it: a send that times out stays with the target
-// and is handled once the target answers again, in order, with whatever was posted.
-class FakeGame final : public TargetMessages {
+using Keys = std::vector<std::string>;
+
+// A game window as the platform treats it: queued messages wait until the game's
+// next frame, which handles them all in order; each handled message is reported to
+// the presser, as the platform reports it to the sender's message loop.
+class FakeGame final : public TargetQueue {
 public:
-    bool SendKey(bool down, uint8_t code) override
+    Handover QueueKey(bool down, uint8_t code) override
     {
-        pending_.push_back(std::string(down ? "down " : "up ") + char(code));
-        if (hung_)
-            return false;
-        HandlePending();
-        return true;
+        if (refuses)
+            return {Handover::Refused};
+        if (!open)
+            return {Handover::Gone};
+        queued_.push_back({std::string(down ? "down " : "up ") + char(code), ++lastTicket_});
+        return {Handover::Queued, lastTicket_};
     }
 
-    void PostKeyUp(uint8_t code) override
+    bool Exists() const override { return open; }
+
+    // One frame: handles what was queued before it began, or the first `limit` of it.
+    // What the reports queue meanwhile waits for the next frame.
+    void Frame(size_t limit = SIZE_MAX)
     {
-        pending_.push_back(std::string("up ") + char(code));
-        if (!hung_)
-            HandlePending();
+        const size_t waiting = std::min(limit, queued_.size());
+        for (size_t i = 0; i < waiting; ++i) {
+            const Message message = queued_.front();
+            queued_.pop_front();
+            handled.push_back(message.text);
+            presser->OnHandled(message.ticket);
+        }
     }
 
-    bool Answers() override
+    // The window closes: what was queued for it goes with it.
+    void Close()
     {
-        ++questions;
-        return !hung_;
+        open = false;
+        queued_.clear();
     }
 
-    void Hang() { hung_ = true; }
-    void Recover()
+    Keys Queued() const
     {
-        hung_ = false;
-        HandlePending();
+        Keys texts;
+        for (const Message& m : queued_)
+            texts.push_back(m.text);
+        return texts;
     }
 
-    std::vector<std::string> handled;  // the key messages the game got, in order
-    int questions = 0;
+    KeyPresser* presser = nullptr;
+    Keys handled;  // the key messages the game got, in order
+    bool open = true;
+    bool refuses = false;
 
 private:
-    void HandlePending()
-    {
-        handled.insert(handled.end(), pending_.begin(), pending_.end());
-        pending_.clear();
-    }
-
-    bool hung_ = false;
-    std::vector<std::string> pending_;
+    struct Message {
+        std::string text;
+        uint32_t ticket;
+    };
+    std::deque<Message> queued_;
+    uint32_t lastTicket_ = 0;
 };
-
-using Keys = std::vector<std::string>;
 
 class KeyPresserTest : public ::testing::Test {
 protected:
+    KeyPresserTest() { game.presser = &presser; }
+
     void Press(const std::string& codes)
     {
         for (char code : codes)
@@ -69,58 +85,90 @@ protected:
     KeyPresser presser{game};
 };
 
-TEST_F(KeyPresserTest, AnAnsweringGameGetsEachKeyAsADownAndUpPair)
-{
-    Press("12");
-    EXPECT_EQ(game.handled, (Keys{"down 1", "up 1", "down 2", "up 2"}));
-    EXPECT_EQ(game.questions, 0) << "no need to ask a game that answers";
-}
-
-TEST_F(KeyPresserTest, AStalledGameGetsOneKeyWhenItRecoversNotABurst)
+// A key a frame: each key-down is handled in the frame after its press, and its
+// key-up, queued only then, in the frame after that, in order with the next key-down.
+TEST_F(KeyPresserTest, EachKeyUpFollowsOnceTheGameHandledItsKeyDown)
 {
     Press("1");
-    game.Hang();
-    Press("2345");  // the first times out; the rest come while the game is stalled
-    EXPECT_TRUE(presser.AwaitingAnswer());
-    game.Recover();
-    EXPECT_EQ(game.handled, (Keys{"down 1", "up 1", "down 2", "up 2"})) << "the timed-out key, its posted key-up";
-    Press("6");
-    EXPECT_EQ(game.handled, (Keys{"down 1", "up 1", "down 2", "up 2", "down 6", "up 6"})) << "keys come again";
-    EXPECT_FALSE(presser.AwaitingAnswer());
-}
-
-// The key-down went through, the key-up timed out: it goes by post all the same.
-TEST_F(KeyPresserTest, AKeyUpThatTimesOutIsPostedAndLaterKeysWait)
-{
-    struct HangAfterKeyDown final : TargetMessages {
-        FakeGame& game;
-        explicit HangAfterKeyDown(FakeGame& g) : game(g) {}
-        bool SendKey(bool down, uint8_t code) override
-        {
-            const bool answered = game.SendKey(down, code);
-            if (down)
-                game.Hang();
-            return answered;
-        }
-        void PostKeyUp(uint8_t code) override { game.PostKeyUp(code); }
-        bool Answers() override { return game.Answers(); }
-    } target(game);
-    KeyPresser hangingOnce(target);
-    hangingOnce.PressKey('1');
-    hangingOnce.PressKey('2');
-    game.Recover();
-    EXPECT_EQ(game.handled, (Keys{"down 1", "up 1", "up 1"})) << "a second key-up is harmless; a missing one is not";
-}
-
-TEST_F(KeyPresserTest, ANewTargetIsNotHeldBackByTheLastOnesStall)
-{
-    game.Hang();
-    Press("1");
-    ASSERT_TRUE(presser.AwaitingAnswer());
-    presser.TargetChanged();
-    const int questionsBefore = game.questions;
+    EXPECT_EQ(game.Queued(), (Keys{"down 1"})) << "the key-up waits for the key-down to be handled";
+    game.Frame();
+    EXPECT_EQ(game.Queued(), (Keys{"up 1"}));
     Press("2");
-    EXPECT_EQ(game.questions, questionsBefore) << "the new target is sent to at once";
+    game.Frame();
+    game.Frame();
+    EXPECT_EQ(game.handled, (Keys{"down 1", "up 1", "down 2", "up 2"}));
+    EXPECT_FALSE(presser.KeyDownOutstanding());
+}
+
+// Keys come faster than the game's frames: those due while a key-down waits are
+// skipped, and the keys that go never interleave.
+TEST_F(KeyPresserTest, KeysDueWhileAKeyDownWaitsAreSkipped)
+{
+    Press("123");
+    game.Frame();
+    Press("45");
+    game.Frame();
+    Press("6");
+    game.Frame();
+    game.Frame();
+    EXPECT_EQ(game.handled, (Keys{"down 1", "up 1", "down 4", "up 4", "down 6", "up 6"}));
+}
+
+// The game stops answering: it gets one key-down and nothing more, and once it
+// recovers, that key's up and no burst of the keys due meanwhile.
+TEST_F(KeyPresserTest, AGameThatHangsGetsOneKeyAndItsKeyUpWhenItRecovers)
+{
+    Press("1");
+    Press("2345");
+    EXPECT_EQ(game.Queued(), (Keys{"down 1"}));
+    game.Frame();
+    game.Frame();
+    EXPECT_EQ(game.handled, (Keys{"down 1", "up 1"}));
+    Press("6");
+    game.Frame();
+    game.Frame();
+    EXPECT_EQ(game.handled, (Keys{"down 1", "up 1", "down 6", "up 6"})) << "keys come again";
+}
+
+// Released before the game handled the key-down (F1, another pick, the program
+// ending): the key-up goes straight behind it, and the key-down's report later
+// queues no second key-up, not even for a key pressed after the release.
+TEST_F(KeyPresserTest, ReleaseQueuesTheKeyUpAtOnceAndOnlyOnce)
+{
+    Press("1");
+    presser.ReleaseKey();
+    EXPECT_EQ(game.Queued(), (Keys{"down 1", "up 1"}));
+    EXPECT_FALSE(presser.KeyDownOutstanding());
+    Press("2");
+    game.Frame(1);  // only "down 1" is handled and reported
+    EXPECT_EQ(game.Queued(), (Keys{"up 1", "down 2"})) << "the key-up of 2 must wait for its own key-down";
+    game.Frame();
+    game.Frame();
+    presser.ReleaseKey();
+    EXPECT_EQ(game.handled, (Keys{"down 1", "up 1", "down 2", "up 2"}));
+    EXPECT_TRUE(game.Queued().empty()) << "nothing to release once the key is up";
+}
+
+// The window closed with a key-down in its queue: the next key finds nothing
+// outstanding for ever, and no key is queued for a window that is gone.
+TEST_F(KeyPresserTest, AClosedWindowLeavesNothingOutstanding)
+{
+    Press("1");
+    game.Close();
+    Press("2");
+    EXPECT_FALSE(presser.KeyDownOutstanding());
+    presser.ReleaseKey();
+    EXPECT_TRUE(game.Queued().empty());
+}
+
+TEST_F(KeyPresserTest, ARefusedKeyLeavesNothingOutstanding)
+{
+    game.refuses = true;
+    Press("1");
+    EXPECT_FALSE(presser.KeyDownOutstanding());
+    game.refuses = false;
+    Press("2");
+    EXPECT_EQ(game.Queued(), (Keys{"down 2"}));
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ public:
     }
 
     void PressKey(uint8_t code) override { steps.back().key = code; }
+    void ReleaseKey() override { ++releases; }
 
     // Fires every alarm due up to `untilMs`, each `lateness(dueMicroseconds)` late.
     void RunUntil(int64_t untilMs)
@@ -92,6 +93,7 @@ public:
     KeyCycle cycle{timer, fields, *this};
     std::function<int64_t(int64_t)> lateness = [](int64_t) { return int64_t{0}; };
     std::vector<Step> steps;
+    int releases = 0;
 };
 
 }  // namespace keyloom::testing

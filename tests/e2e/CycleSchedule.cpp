@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "SteadyTimer.h"
 
 namespace keyloom::testing {
+
+namespace {
+// A tick may come this much before its due time.
+constexpr int64_t kEarlyUs = SteadyTimer::kEarlyToleranceMicroseconds;
+}  // namespace
 
 std::vector<IdealKey> IdealKeys(const CycleSettings& cycle, size_t count)
 {
@@ -20,6 +28,61 @@ std::vector<IdealKey> IdealKeys(const CycleSettings& cycle, size_t count)
             keys.push_back({static_cast<WPARAM>(cycle.sequence[position]), at});
     }
     return keys;
+}
+
+namespace {
+
+// A key handled in the frame that began at `frameUs`, after the one at
+// `previousFrameUs`: how many frames later than the first that began after `dueUs`.
+int64_t FramesLate(const DeliveredKey& key, int64_t dueUs, int64_t frameUs)
+{
+    return key.previousFrameUs < dueUs ? 0 : 1 + (key.previousFrameUs - dueUs) / frameUs;
+}
+
+FramedRun PlaceOnGrid(const std::vector<DeliveredKey>& keys, const std::vector<IdealKey>& ideal, int64_t originUs,
+                      const HotkeyRun& run, int64_t frameUs)
+{
+    FramedRun placed;
+    size_t next = 0;  // keys come in order: none stands for an earlier ideal key than the last
+    for (const DeliveredKey& key : keys) {
+        std::optional<size_t> step;
+        for (size_t j = next; j < ideal.size() && originUs + ideal[j].atUs <= key.frameUs + kEarlyUs; ++j)
+            if (ideal[j].code == key.code)
+                step = j;
+        if (!step)
+            break;
+        placed.step.push_back(*step);
+        placed.framesLate.push_back(FramesLate(key, originUs + ideal[*step].atUs, frameUs));
+        next = *step + 1;
+    }
+    for (const IdealKey& due : ideal)
+        placed.keysDue += originUs + due.atUs < run.stopPressUs;
+    return placed;
+}
+
+size_t InFirstFrame(const FramedRun& placed)
+{
+    return static_cast<size_t>(std::ranges::count(placed.framesLate, 0));
+}
+
+}  // namespace
+
+FramedRun PlaceInFrames(const std::vector<DeliveredKey>& keys, const HotkeyRun& run, const CycleSettings& cycle,
+                        int64_t frameUs)
+{
+    // Each key comes at least a click wait after the one before.
+    const int64_t spanUs = run.stopPressUs - run.startPressUs + kLongestHotkeyTakeUs;
+    const std::vector<IdealKey> ideal = IdealKeys(cycle, static_cast<size_t>(spanUs / (cycle.clickMs * 1000)) + 1);
+    // Ideal times count from the start; the first key is due one click wait later.
+    const int64_t earliestUs = run.startPressUs - SteadyTimer::kEarlyToleranceMicroseconds;
+    FramedRun best;
+    for (int64_t originUs = earliestUs; originUs <= run.startPressUs + kLongestHotkeyTakeUs; originUs += 250) {
+        FramedRun placed = PlaceOnGrid(keys, ideal, originUs, run, frameUs);
+        if (best.step.empty() || placed.step.size() > best.step.size() ||
+            (placed.step.size() == best.step.size() && InFirstFrame(placed) > InFirstFrame(best)))
+            best = std::move(placed);
+    }
+    return best;
 }
 
 void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const HotkeyRun& run,

@@ -19,6 +19,10 @@ inline constexpr DWORD kQuietAfterStopMs = 300;
 struct DeliveredKey {
     WPARAM code;
     int64_t atUs;  // the key-down's arrival
+    // A game that reads its messages once per frame: the start of the frame that
+    // handled the key-down, and of the frame before it.
+    int64_t frameUs = 0;
+    int64_t previousFrameUs = 0;
 };
 
 // What the user sets up: a sequence with a pause, and the two waits.
@@ -52,6 +56,27 @@ struct HotkeyRun {
     int64_t startPressUs;
     int64_t stopPressUs;
 };
+
+// A game that reads its messages once per frame of `frameUs`: where each of the
+// run's keys came against the cycle's schedule.
+struct FramedRun {
+    // Per key, the ideal key it stands for (the latest of its code due by the frame
+    // that handled it) and how many frames after the first one that began after its
+    // due time the game handled it: 0 when in that first frame.
+    std::vector<size_t> step;
+    std::vector<int64_t> framesLate;
+    size_t keysDue = 0;  // the ideal keys due before the stop press
+};
+
+// The schedule's origin, the first key's due time, lies one click wait after the
+// start press plus however long Keyloom took to take the press: less than this,
+// which is less than a frame, so that fitting the origin cannot hide a frame's delay.
+inline constexpr int64_t kLongestHotkeyTakeUs = 20'000;
+
+// Places the keys on the schedule whose origin (within the bound above) puts the
+// most of them in their first frame.
+FramedRun PlaceInFrames(const std::vector<DeliveredKey>& keys, const HotkeyRun& run, const CycleSettings& cycle,
+                        int64_t frameUs);
 
 // The run's keys follow the schedule: the first one click wait after the start
 // press, the others each on the grid counted from the first, all in the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KeyloomSession.h"
+#include "OtherProgramInput.h"
 #include "RealInput.h"
 #include "Waits.h"
 
@@ -40,16 +41,14 @@ void ExpectNoKeyLeftHeld(const std::vector<KeyMessage>& records)
     EXPECT_TRUE(held.empty()) << "key " << (held.empty() ? 0 : held.front()) << " is left held";
 }
 
+GameBehaviour HangingGame(DWORD hangMs)
+{
+    return {.hangInFirstKeyDownMs = hangMs};
+}
+
 bool ShowsADialog(HWND window)
 {
     return DialogOf(window) != nullptr;
-}
-
-// Whether `window`'s thread answers a sent message within `milliseconds`.
-bool Answers(HWND window, UINT milliseconds)
-{
-    DWORD_PTR reply = 0;
-    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, milliseconds, &reply) != 0;
 }
 
 void PutOnClipboard(std::wstring_view text)
@@ -81,9 +80,9 @@ void PressCtrlV()
 class Faults : public ::testing::Test, protected KeyloomSession {
 protected:
     // Keyloom set to press `sequence` every `clickMs` into the one game opened.
-    void SetUpCycle(std::wstring_view sequence, DWORD hangMs = 0, int clickMs = kClickMs)
+    void SetUpCycle(std::wstring_view sequence, GameBehaviour game = {}, int clickMs = kClickMs)
     {
-        ASSERT_NO_FATAL_FAILURE(StartKeyloomBesideGames(1, hangMs));
+        ASSERT_NO_FATAL_FAILURE(StartKeyloomBesideGames(1, game));
         ASSERT_NO_FATAL_FAILURE(SetField(ui::IdEdit1, sequence));
         ASSERT_NO_FATAL_FAILURE(SetField(ui::IdSpinEdit1, std::to_wstring(clickMs)));
         ASSERT_NO_FATAL_FAILURE(PickGame(*games_.back()));
@@ -137,9 +136,12 @@ protected:
 };
 
 // The stand-in game hangs this long inside the first key-down it gets. Keyloom waits
-// 250 ms for that key, posts its key-up, and then only asks at each tick whether the
-// game answers again; it stays responsive throughout.
+// for no key: it skips the keys due while the game has not handled the last
+// key-down, and takes the player's input meanwhile.
 constexpr DWORD kLongHangMs = 3000;
+// How soon Keyloom takes a click, or F1, while the game hangs: F1 is to stop the
+// pressing within this.
+constexpr int64_t kHungGameAnswerUs = 300'000;
 // What a burst of keys queued while the game hung would take to arrive once it
 // recovers; a cycle that runs on sends its next key later than this (its click wait
 // is longer, see kRecoveryClickMs).
@@ -158,27 +160,42 @@ void PrintTo(const HungGameStop& c, std::ostream* out)
     *out << c.name;
 }
 
-class HungGame : public Faults, public ::testing::WithParamInterface<HungGameStop> {};
+class HungGame : public Faults, public ::testing::WithParamInterface<HungGameStop> {
+protected:
+    // A click into one of Keyloom's fields, in turn, taken within the bound.
+    void ExpectAClickTaken()
+    {
+        const HWND fields[] = {Control(ui::IdEdit1), Control(ui::IdSpinEdit2)};
+        const int64_t tookUs = TimedClickToFocus(fields[clicks_++ % 2]);
+        EXPECT_TRUE(tookUs >= 0 && tookUs <= kHungGameAnswerUs)
+            << "Keyloom took " << tookUs << " us to take a click while the game hung";
+    }
+
+    size_t clicks_ = 0;
+};
 
 // However F1 falls, the cycle stops at once: no key follows the first one, and that
-// one is released. Pressed 300 ms before the game recovers, F1 shows the stop took
-// less than that: a cycle still running when the game answers again sends its next
-// key at the next tick.
+// one is released once the game handles it. Keyloom takes clicks throughout, and the
+// click that follows F1 within the bound shows the press was taken as soon: input
+// waits in Keyloom's queue behind the hotkey's message. Pressed 300 ms before the
+// game recovers, F1 shows the stop came before: a cycle still running when the game
+// answers again sends its next key at the next tick.
 TEST_P(HungGame, F1StopsTheCycleWithin300msAndNoKeyIsLeftHeld)
 {
     const HungGameStop& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", kLongHangMs));
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", HangingGame(kLongHangMs)));
     StartAndAwait(1);
     // The game records the key-down before it hangs in it.
     const int64_t firstKeyUs = KeyDownTimes(Game().Records(), 0, INT64_MAX).front();
     const int64_t recoveryUs = firstKeyUs + kLongHangMs * 1000;
     const int64_t pressUs = c.afterFirstKeyUs ? firstKeyUs + c.afterFirstKeyUs : recoveryUs - c.beforeRecoveryUs;
-    while (Now() < pressUs) {
-        EXPECT_TRUE(Answers(Form(), 1000)) << "Keyloom did not answer within 1 s while the game hung";
-        PumpMessages(10);
-    }
+    while (Now() + kHungGameAnswerUs < pressUs)
+        ExpectAClickTaken();
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return Now() >= pressUs; }));
     PressKey(VK_F1);
-    PumpUntil(kLongHangMs, [&] { return Now() > recoveryUs + kRecoveryBurstUs + kQuietAfterStopMs * 1000; });
+    ExpectAClickTaken();
+    const int64_t quietUntilUs = recoveryUs + kRecoveryBurstUs + kQuietAfterStopMs * 1000;
+    ASSERT_TRUE(PumpUntil(kLongHangMs + kReactionTimeoutMs, [&] { return Now() > quietUntilUs; }));
     ASSERT_TRUE(Game().Close());
 
     const std::vector<KeyMessage> records = Game().Records();
@@ -202,13 +219,12 @@ size_t CountMessages(const std::vector<KeyMessage>& records, UINT message, int64
     }));
 }
 
-// A game that stops answering for a while does not get the keys of the stalled ticks
-// all at once when it recovers (Windows would deliver each timed-out key-down then;
-// Wine drops them but would deliver a key-up posted at each tick): at most the one
-// timed-out key, and the cycle goes on from there.
+// A game that stops answering for a while does not get the keys of the ticks
+// meanwhile all at once when it recovers: only the key it hung in, with its key-up,
+// and the cycle goes on from there.
 TEST_F(Faults, AGameThatRecoversGetsNoBurstOfKeys)
 {
-    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", kLongHangMs, kRecoveryClickMs));
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", HangingGame(kLongHangMs), kRecoveryClickMs));
     StartAndAwait(1);
     const int64_t firstKeyUs = KeyDownTimes(Game().Records(), 0, INT64_MAX).front();
     const int64_t recoveryUs = firstKeyUs + kLongHangMs * 1000;
@@ -221,7 +237,7 @@ TEST_F(Faults, AGameThatRecoversGetsNoBurstOfKeys)
     const std::vector<KeyMessage> records = Game().Records();
     const int64_t burstEndUs = recoveryUs + kRecoveryBurstUs;
     EXPECT_LE(CountMessages(records, WM_KEYDOWN, recoveryUs, burstEndUs), 1u) << "key-downs as the game recovered";
-    // The timed-out key's posted key-up, and perhaps the next key's.
+    // The key-up of the key it hung in, and perhaps the next key's.
     EXPECT_LE(CountMessages(records, WM_KEYUP, recoveryUs, burstEndUs), 2u) << "key-ups as the game recovered";
     ExpectNoKeyLeftHeld(records);
     ExpectKeyloomAliveWithoutErrorBox();
@@ -231,7 +247,7 @@ TEST_F(Faults, AGameThatRecoversGetsNoBurstOfKeys)
 TEST_F(Faults, GameSlowOnceGetsKeysAgainAndNoKeyHeld)
 {
     constexpr DWORD kSlowMs = 400;
-    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", kSlowMs));
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", HangingGame(kSlowMs)));
     StartAndAwait(1);
     const int64_t recoveryUs = KeyDownTimes(Game().Records(), 0, INT64_MAX).front() + kSlowMs * 1000;
     EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return CountKeyDowns(Game().Records(), recoveryUs + kRecoveryBurstUs) >= 5; }))
@@ -263,6 +279,53 @@ TEST_F(Faults, GameClosedDuringTheCycleLeavesKeyloomRunningAndF1Toggling)
     EXPECT_EQ(keyloom_->ExitCode(), 0u);
 }
 
+// The player leaves a hung game for another: the running cycle presses keys in the
+// game picked at once, and the hung game, once it recovers, gets the up of the key it
+// hung in and nothing more.
+TEST_F(Faults, AnotherPickWhileTheGameHangsTakesTheKeysAndLeavesNoKeyHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", HangingGame(kLongHangMs)));
+    StandInGame& hung = Game();
+    StartAndAwait(1);
+    const int64_t recoveryUs = KeyDownTimes(hung.Records(), 0, INT64_MAX).front() + kLongHangMs * 1000;
+    ASSERT_NO_FATAL_FAILURE(OpenGames(1));
+    const StandInGame& other = Game();
+    ClickButton(ui::IdDaxsq);
+    std::vector<std::wstring> entries;
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return (entries = ListEntries(Control(ui::IdListBox1))).size() == 2; }));
+    const auto otherEntry = std::ranges::find(entries, EntryFor(other.Window()));
+    ASSERT_NE(otherEntry, entries.end());
+    ASSERT_NO_FATAL_FAILURE(PickEntry(static_cast<size_t>(otherEntry - entries.begin())));
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return CountKeyDowns(other.Records(), 0) >= 3; }))
+        << "the game picked got no keys";
+    EXPECT_LT(KeyDownTimes(other.Records(), 0, INT64_MAX)[2], recoveryUs) << "the new pick waited for the hung game";
+
+    ASSERT_TRUE(PumpUntil(kLongHangMs + kReactionTimeoutMs, [&] { return Now() > recoveryUs + kRecoveryBurstUs; }));
+    StopAndExpectQuiet();
+    ASSERT_TRUE(hung.Close());
+    const std::vector<KeyMessage> records = hung.Records();
+    EXPECT_EQ(KeyDownTimes(records, 0, INT64_MAX).size(), 1u) << "key-downs the hung game got";
+    ExpectNoKeyLeftHeld(records);
+    ExpectKeyloomAliveWithoutErrorBox();
+}
+
+// A game that hangs for good and is ended, as the system ends a program that does not
+// answer, takes the key-down it hung in with it: nothing stays outstanding, and the
+// running cycle presses keys in the game picked next.
+TEST_F(Faults, AHungGameThatIsEndedLeavesNothingOutstanding)
+{
+    constexpr DWORD kForeverMs = 600'000;
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", HangingGame(kForeverMs)));
+    StartAndAwait(1);
+    ASSERT_TRUE(Game().End());
+    ASSERT_NO_FATAL_FAILURE(OpenGames(1));
+    ASSERT_NO_FATAL_FAILURE(PickGame(Game()));
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return CountKeyDowns(Game().Records(), 0) >= 3; }))
+        << "the game picked after the hung one was ended got no keys";
+    StopAndExpectQuiet();
+    ExpectKeyloomAliveWithoutErrorBox();
+}
+
 // A 30,000-character sequence pasted into the sequence field is taken whole and
 // walked from its first key.
 TEST_F(Faults, PastedLongSequenceIsWalkedInOrder)
@@ -271,7 +334,7 @@ TEST_F(Faults, PastedLongSequenceIsWalkedInOrder)
     std::wstring sequence;
     while (sequence.size() < kLength)
         sequence += L"1234567890";
-    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"", 0, 20));
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"", {}, 20));
     ASSERT_NO_FATAL_FAILURE(PutOnClipboard(sequence));
     ASSERT_TRUE(ClickToFocus(Control(ui::IdEdit1), {8, 8}));
     PressCtrlV();

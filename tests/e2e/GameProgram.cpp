@@ -29,18 +29,16 @@ std::string CompleteLines(const std::wstring& file)
     return text.substr(0, text.rfind('\n') + 1);
 }
 
-std::wstring CommandLine(const std::wstring& recordFile, DWORD hangMs)
+std::wstring CommandLine(const std::wstring& recordFile, const GameBehaviour& behaviour)
 {
-    std::wstring line = L"\"" STAND_IN_GAME_PROGRAM L"\" \"" + recordFile + L"\"";
-    if (hangMs)
-        line += L" \"World of Warcraft\" --hang-ms " + std::to_wstring(hangMs);
-    return line;
+    return L"\"" STAND_IN_GAME_PROGRAM L"\" \"" + recordFile + L"\" --frame-ms " + std::to_wstring(behaviour.frameMs) +
+           L" --hang-ms " + std::to_wstring(behaviour.hangInFirstKeyDownMs);
 }
 
 }  // namespace
 
-StandInGame::StandInGame(POINT position, DWORD hangMs)
-    : recordFile_(NewRecordFile()), program_(CommandLine(recordFile_, hangMs), L"KeyloomRecordingWindow")
+StandInGame::StandInGame(POINT position, GameBehaviour behaviour)
+    : recordFile_(NewRecordFile()), program_(CommandLine(recordFile_, behaviour), L"KeyloomRecordingWindow")
 {
     // Moving is no input to the game: it only keeps the windows apart, so each can be clicked.
     if (Window())
@@ -60,7 +58,8 @@ std::vector<KeyMessage> StandInGame::Records() const
     KeyMessage m{};
     unsigned long long wParam = 0;
     long long lParam = 0;
-    while (lines >> m.message >> wParam >> lParam >> m.atMicroseconds >> m.postedAtMilliseconds) {
+    while (lines >> m.message >> wParam >> lParam >> m.atMicroseconds >> m.postedAtMilliseconds >>
+           m.frameMicroseconds >> m.previousFrameMicroseconds) {
         m.wParam = static_cast<WPARAM>(wParam);
         m.lParam = static_cast<LPARAM>(lParam);
         records.push_back(m);

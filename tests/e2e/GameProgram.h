@@ -11,11 +11,11 @@
 namespace keyloom::testing {
 
 // The stand-in game as a program of its own, at `position` on the screen, recording
-// into a file of its own that is deleted with it. With `hangMs`, its window stops
-// answering for that long inside its first key-down, like a game that hangs.
+// into a file of its own that is deleted with it, and behaving as `behaviour` says
+// (reading its messages once per frame, hanging in its first key-down).
 class StandInGame {
 public:
-    explicit StandInGame(POINT position, DWORD hangMs = 0);
+    explicit StandInGame(POINT position, GameBehaviour behaviour = {});
     ~StandInGame();
     StandInGame(const StandInGame&) = delete;
     StandInGame& operator=(const StandInGame&) = delete;
@@ -25,6 +25,8 @@ public:
     // and all it got once Close has returned.
     std::vector<KeyMessage> Records() const;
     bool Close() { return program_.Close(); }
+    // Ends the game at once, as the system ends a program that does not answer.
+    bool End() { return program_.End(); }
 
 private:
     std::wstring recordFile_;

@@ -58,7 +58,7 @@ std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, in
             ADD_FAILURE() << "record " << i << " is no key-down/key-up pair with lParam 0: " << Describe(down);
             return keys;
         }
-        keys.push_back({down.wParam, down.atMicroseconds});
+        keys.push_back({down.wParam, down.atMicroseconds, down.frameMicroseconds, down.previousFrameMicroseconds});
     }
     return keys;
 }
@@ -75,19 +75,19 @@ HWND DialogOf(HWND window)
     return FindProgramWindow(process, L"#32770", true);
 }
 
-void KeyloomSession::StartKeyloomBesideGames(int games, DWORD hangMs)
+void KeyloomSession::StartKeyloomBesideGames(int games, GameBehaviour behaviour)
 {
     ASSERT_TRUE(HotkeyIsFree(VK_F1)) << "another program holds F1";
-    ASSERT_NO_FATAL_FAILURE(OpenGames(games, hangMs));
+    ASSERT_NO_FATAL_FAILURE(OpenGames(games, behaviour));
     keyloom_ = std::make_unique<RunningProgram>(program_, ui::TForm1::kClassName);
     ASSERT_NE(Form(), nullptr) << "Keyloom showed no window";
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [] { return !HotkeyIsFree(VK_F1); })) << "Keyloom registers F1 at start";
 }
 
-void KeyloomSession::OpenGames(int count, DWORD hangMs)
+void KeyloomSession::OpenGames(int count, GameBehaviour behaviour)
 {
     for (int i = 0; i < count; ++i) {
-        games_.push_back(std::make_unique<StandInGame>(POINT{40 + 360 * i, 400}, hangMs));
+        games_.push_back(std::make_unique<StandInGame>(POINT{40 + 360 * i, 400}, behaviour));
         ASSERT_NE(games_.back()->Window(), nullptr) << "the stand-in game showed no window";
         ASSERT_TRUE(ClickToFocus(games_.back()->Window()));
     }

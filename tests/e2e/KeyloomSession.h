@@ -42,12 +42,12 @@ HWND DialogOf(HWND window);
 // Keyloom and stand-in games as the user sees them; the driver only clicks and types.
 class KeyloomSession {
 protected:
-    // Opens `games` stand-in games, each hanging `hangMs` in its first key-down, then
-    // starts Keyloom and waits until it holds F1.
-    void StartKeyloomBesideGames(int games, DWORD hangMs = 0);
+    // Opens `games` stand-in games, each behaving as `behaviour` says, then starts
+    // Keyloom and waits until it holds F1.
+    void StartKeyloomBesideGames(int games, GameBehaviour behaviour = {});
     // Games side by side below Keyloom's window, each clicked once, so the last one
     // opened is the most recently activated.
-    void OpenGames(int count, DWORD hangMs = 0);
+    void OpenGames(int count, GameBehaviour behaviour = {});
 
     HWND Form() const { return keyloom_->Window(); }
     // The hotkey's combo box and "Применить" sit inside their group box.

@@ -2,6 +2,7 @@
 
 #include "RealInput.h"
 #include "RunningProgram.h"
+#include "TickAlarm.h"
 #include "Waits.h"
 
 namespace keyloom::testing {
@@ -24,6 +25,21 @@ bool ClickToFocus(HWND window, POINT offset)
 {
     ClickWindow(window, offset);
     return PumpUntil(kReactionTimeoutMs, [&] { return FocusOf(window) == window; });
+}
+
+int64_t TimedClickToFocus(HWND field)
+{
+    static const desktop::PerformanceClock clock;
+    RECT rect;
+    GetWindowRect(field, &rect);
+    const POINT point = {rect.left + kIntoField.x, rect.top + kIntoField.y};
+    MoveMouse(point);
+    const int64_t pressedUs = clock.NowMicroseconds();
+    HoldMouseButton(point, true);
+    const bool moved = PumpUntil(kReactionTimeoutMs, [&] { return FocusOf(field) == field; }, 1);
+    const int64_t tookUs = clock.NowMicroseconds() - pressedUs;
+    HoldMouseButton(point, false);
+    return moved ? tookUs : -1;
 }
 
 std::wstring TextOf(HWND control)

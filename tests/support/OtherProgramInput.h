@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,12 @@ HWND FocusOf(HWND window);
 // A click, then a wait until the keyboard focus has really moved: input sent
 // sooner can still land in the window that had it.
 bool ClickToFocus(HWND window, POINT offset = {-1, -1});
+// Clicks into `field` and returns how long its program took to act on the click,
+// in microseconds: from the moment the button went down until the keyboard focus
+// was there (read every millisecond); -1 when it did not move there in time. Input
+// waits in the program's queue while its thread is busy, so this tells how soon the
+// program answers the user.
+int64_t TimedClickToFocus(HWND field);
 // Another program's control answers WM_GETTEXT; GetWindowText would give only the
 // text it was created with.
 std::wstring TextOf(HWND control);

@@ -59,6 +59,11 @@ void HoldMouseButton(POINT screen, bool down)
     SendInput(1, &input, sizeof input);
 }
 
+void MoveMouse(POINT screen)
+{
+    Send(MouseInput(screen, 0));
+}
+
 void PressKey(WORD virtualKey)
 {
     HoldKey(virtualKey, true);
@@ -75,7 +80,7 @@ void TypeText(std::wstring_view text)
 
 void ClickAt(POINT screen, bool doubleClick)
 {
-    Send(MouseInput(screen, 0));
+    MoveMouse(screen);
     for (int i = 0; i < (doubleClick ? 2 : 1); ++i) {
         Send(MouseInput(screen, MOUSEEVENTF_LEFTDOWN));
         Send(MouseInput(screen, MOUSEEVENTF_LEFTUP));

@@ -12,15 +12,16 @@ namespace keyloom::testing {
 // Handles this thread's messages for about `milliseconds`.
 void PumpMessages(DWORD milliseconds);
 
-// Pumps until `done` holds or `milliseconds` pass; returns whether it held.
+// Pumps until `done` holds or `milliseconds` pass, asking every `everyMs`; returns
+// whether it held.
 template <typename Condition>
-bool PumpUntil(DWORD milliseconds, Condition done)
+bool PumpUntil(DWORD milliseconds, Condition done, DWORD everyMs = 10)
 {
     const ULONGLONG end = GetTickCount64() + milliseconds;
     while (!done()) {
         if (GetTickCount64() >= end)
             return false;
-        PumpMessages(10);
+        PumpMessages(everyMs);
     }
     return true;
 }
@@ -30,6 +31,7 @@ void HoldKey(WORD virtualKey, bool down);
 // Presses or releases the left mouse button at a point without pumping messages,
 // so that a window procedure can use it.
 void HoldMouseButton(POINT screen, bool down);
+void MoveMouse(POINT screen);
 void TypeText(std::wstring_view text);
 void ClickAt(POINT screen, bool doubleClick = false);
 // Clicks the middle of a window, or of `offset` within it when given.

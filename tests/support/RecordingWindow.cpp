@@ -17,10 +17,26 @@ int64_t Now()
     static const desktop::PerformanceClock clock;
     return clock.NowMicroseconds();
 }
+
+// Waits without reading a message. The wait is one for messages that no message
+// ends (wake mask 0), as a game's frame limiter may wait: Wine counts only a thread
+// that waits for messages as idle, and WaitForInputIdle waits for that.
+void WaitUntil(HANDLE timer, int64_t atUs)
+{
+    const int64_t waitUs = atUs - Now();
+    if (waitUs <= 0)
+        return;
+    LARGE_INTEGER relative;
+    relative.QuadPart = -waitUs * 10;
+    if (timer && SetWaitableTimer(timer, &relative, 0, nullptr, nullptr, FALSE))
+        MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, 0, 0);
+    else
+        Sleep(static_cast<DWORD>((waitUs + 999) / 1000));
+}
 }  // namespace
 
-RecordingWindow::RecordingWindow(std::wstring title, DWORD hangInFirstKeyDownMs)
-    : title_(std::move(title)), hangMs_(hangInFirstKeyDownMs), ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+RecordingWindow::RecordingWindow(std::wstring title, GameBehaviour behaviour)
+    : title_(std::move(title)), behaviour_(behaviour), ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
     thread_ = desktop::ScopedHandle(CreateThread(nullptr, 0, &RecordingWindow::Run, this, 0, nullptr));
     if (!thread_)
@@ -61,7 +77,7 @@ void RecordingWindow::Record(UINT message, WPARAM wParam, LPARAM lParam)
     const int64_t at = Now();
     const auto posted = static_cast<DWORD>(GetMessageTime());
     AcquireSRWLockExclusive(&lock_);
-    messages_.push_back({message, wParam, lParam, at, posted});
+    messages_.push_back({message, wParam, lParam, at, posted, frameUs_, previousFrameUs_});
     ReleaseSRWLockExclusive(&lock_);
 }
 
@@ -83,12 +99,44 @@ DWORD WINAPI RecordingWindow::Run(void* self)
     SetEvent(owner.ready_.get());
     if (!owner.window_)
         return 1;
+    if (owner.behaviour_.frameMs)
+        owner.ReadMessagesOncePerFrame();
+    else
+        owner.ReadMessagesAsTheyCome();
+    return 0;
+}
+
+void RecordingWindow::ReadMessagesAsTheyCome()
+{
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    return 0;
+}
+
+// PeekMessage hands sent messages to the window procedure too. Between frames the
+// thread reads no message, as a game renders.
+void RecordingWindow::ReadMessagesOncePerFrame()
+{
+    const desktop::ScopedHandle timer(
+        CreateWaitableTimerExW(nullptr, nullptr, desktop::kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS));
+    const int64_t frameUs = int64_t{behaviour_.frameMs} * 1000;
+    int64_t nextUs = Now();
+    for (;;) {
+        frameUs_ = Now();
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT)
+                return;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        previousFrameUs_ = frameUs_;
+        // A frame that overran starts the next at once, as a game's frame limiter does.
+        nextUs = std::max(nextUs + frameUs, Now());
+        WaitUntil(timer.get(), nextUs);
+    }
 }
 
 LRESULT CALLBACK RecordingWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -100,8 +148,8 @@ LRESULT CALLBACK RecordingWindow::WindowProc(HWND window, UINT message, WPARAM w
     auto* owner = reinterpret_cast<RecordingWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (owner && message >= WM_KEYFIRST && message <= WM_KEYLAST) {
         owner->Record(message, wParam, lParam);
-        if (message == WM_KEYDOWN && owner->hangMs_ && !std::exchange(owner->hung_, true))
-            Sleep(owner->hangMs_);
+        if (message == WM_KEYDOWN && owner->behaviour_.hangInFirstKeyDownMs && !std::exchange(owner->hung_, true))
+            Sleep(owner->behaviour_.hangInFirstKeyDownMs);
         return 0;
     }
     if (message == WM_DESTROY)

@@ -18,14 +18,29 @@ struct KeyMessage {
     // GetMessageTime: for a posted message the tick count when it was posted; a
     // sent one keeps the time of the message retrieved before it.
     DWORD postedAtMilliseconds;
+    // A window that reads its messages once per frame: the start of the frame that
+    // handled the message, and of the frame before it (0 before the first frame);
+    // both 0 for a window that reads each message as it comes.
+    int64_t frameMicroseconds = 0;
+    int64_t previousFrameMicroseconds = 0;
+};
+
+// How the window's thread treats its messages.
+struct GameBehaviour {
+    // Reads them as a game's main loop does: once per frame of this many ms, every
+    // message waiting (PeekMessage until the queue is empty), then it sleeps to the
+    // next frame on a fixed grid, so a message sent to it waits for the next frame.
+    // 0: reads each message as it comes (GetMessage).
+    DWORD frameMs = 0;
+    // Stops answering for this long inside its first WM_KEYDOWN, like a game that hangs.
+    DWORD hangInFirstKeyDownMs = 0;
 };
 
 // A top-level window on a thread of its own that records every keyboard message
 // it receives (WM_KEYFIRST..WM_KEYLAST), like a game client would see them.
-// It can hang in its first WM_KEYDOWN, like a game that stops answering.
 class RecordingWindow {
 public:
-    explicit RecordingWindow(std::wstring title = L"World of Warcraft", DWORD hangInFirstKeyDownMs = 0);
+    explicit RecordingWindow(std::wstring title = L"World of Warcraft", GameBehaviour behaviour = {});
     ~RecordingWindow();
     RecordingWindow(const RecordingWindow&) = delete;
     RecordingWindow& operator=(const RecordingWindow&) = delete;
@@ -43,10 +58,14 @@ private:
     static DWORD WINAPI Run(void* self);
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     void Record(UINT message, WPARAM wParam, LPARAM lParam);
+    void ReadMessagesAsTheyCome();
+    void ReadMessagesOncePerFrame();
 
     std::wstring title_;
-    DWORD hangMs_;
+    GameBehaviour behaviour_;
     bool hung_ = false;
+    int64_t frameUs_ = 0;          // the frame being run, on the window's thread
+    int64_t previousFrameUs_ = 0;
     HWND window_ = nullptr;
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
     std::vector<KeyMessage> messages_;

@@ -78,9 +78,16 @@ bool RunningProgram::Close()
         PostMessageW(window_, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process_.hProcess, kCloseTimeoutMs) == WAIT_OBJECT_0)
         return true;
-    TerminateProcess(process_.hProcess, 1);
-    WaitForSingleObject(process_.hProcess, kCloseTimeoutMs);
+    End();
     return false;
+}
+
+bool RunningProgram::End()
+{
+    if (!process_.hProcess)
+        return false;
+    TerminateProcess(process_.hProcess, 1);
+    return WaitForSingleObject(process_.hProcess, kCloseTimeoutMs) == WAIT_OBJECT_0;
 }
 
 DWORD RunningProgram::ExitCode() const

@@ -38,6 +38,8 @@ public:
     HWND Window() const { return window_; }
     // Closes the window and waits for the program's end; true when it ended by itself.
     bool Close();
+    // Terminates the program and waits for its end; true when it has ended.
+    bool End();
     // The program's exit code once it has ended, STILL_ACTIVE before.
     DWORD ExitCode() const;
 
