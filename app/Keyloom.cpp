@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "ExceptionBarrier.h"
+#include "SystemDll.h"
 #include "Unit1.h"
 
 namespace {
@@ -33,6 +34,7 @@ int Run(HINSTANCE instance, int showCommand)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
+    keyloom::desktop::LimitDllSearchToSystemFolder();
     // The window's own procedures catch what their handlers throw; this catches what
     // setting the window up or taking it down throws.
     return keyloom::desktop::Guarded(nullptr, 1, [&] { return Run(instance, showCommand); });

@@ -31,6 +31,7 @@
 #include "AnsiText.h"
 #include "KeyCycle.h"
 #include "KeyDelivery.h"
+#include "LinuxCpu.h"
 #include "ScopedHandle.h"
 #include "SteadyTimer.h"
 #include "TickAlarm.h"
@@ -52,75 +53,16 @@ struct FixedFields final : CycleFields {
     int SkipIntervalValue() const override { return skip; }
 };
 
-// Nanoseconds a Linux task (or, without a task id, a process's main thread or a
-// single-threaded process) has run, from its schedstat; -1 when unreadable.
-long long RunNanoseconds(const std::string& procPath)
-{
-    FILE* stat = std::fopen((procPath + "\\schedstat").c_str(), "r");
-    if (!stat)
-        return -1;
-    long long nanoseconds = -1;
-    if (std::fscanf(stat, "%lld", &nanoseconds) != 1)
-        nanoseconds = -1;
-    std::fclose(stat);
-    return nanoseconds;
-}
-
-// CPU time of a Linux process read through Wine's drive Z:, the whole process and
-// its main thread apart. Threads that ended before a reading are not counted;
-// the senders keep theirs for the whole run.
-struct ProcessCpu {
-    long long allThreads = -1;
-    long long mainThread = -1;
-};
-
-ProcessCpu ReadProcessCpu(long pid)
-{
-    const std::string process = "Z:\\proc\\" + std::to_string(pid);
-    const std::string tasks = process + "\\task\\";
-    ProcessCpu cpu;
-    WIN32_FIND_DATAA entry;
-    const HANDLE search = FindFirstFileA((tasks + "*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return cpu;
-    cpu.allThreads = 0;
-    do {
-        if (entry.cFileName[0] == '.')
-            continue;
-        const long long task = RunNanoseconds(tasks + entry.cFileName);
-        if (task < 0) {
-            cpu.allThreads = -1;
-            break;
-        }
-        cpu.allThreads += task;
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-    cpu.mainThread = RunNanoseconds(tasks + std::to_string(pid));
-    return cpu;
-}
-
-struct CpuReading {
-    ProcessCpu sender;
-    long long server = -1;
-};
-
-struct LinuxIds {
-    long sender = 0;
-    long server = 0;
-
-    CpuReading Read() const { return {ReadProcessCpu(sender), RunNanoseconds("Z:\\proc\\" + std::to_string(server))}; }
-};
-
 // Takes the steps and ends the run at the first step at or after its end.
 struct Run {
     KeyCycle* cycle = nullptr;
     const desktop::PerformanceClock* clock = nullptr;
-    const LinuxIds* ids = nullptr;
+    const testing::LinuxIds* ids = nullptr;
     int64_t seconds = 0;
     int64_t endsAt = 0;
     int steps = 0;
     bool over = false;
-    CpuReading atEnd;
+    testing::CpuReading atEnd;
 
     void Step()
     {
@@ -193,10 +135,11 @@ private:
 class PlainSendSink final : public KeySink {
 public:
     explicit PlainSendSink(HWND target) : target_(target) {}
-    void PressKey(uint8_t code) override
+    bool PressKey(uint8_t code) override
     {
         SendMessageA(target_, WM_KEYDOWN, code, 0);
         SendMessageA(target_, WM_KEYUP, code, 0);
+        return true;
     }
     void ReleaseKey() override {}  // each key is up before PressKey returns
 
@@ -233,11 +176,6 @@ struct Setup {
     BenchWindow& bench;
 };
 
-void PrintCpu(const char* name, long long before, long long after)
-{
-    std::printf("%s %lld\n", name, before < 0 || after < 0 ? -1 : after - before);
-}
-
 // Starts the cycle, runs `loop` until the run is over and stops the cycle.
 template <typename Loop>
 void RunCycle(const Setup& setup, KeyCycle& cycle, Loop loop)
@@ -247,7 +185,7 @@ void RunCycle(const Setup& setup, KeyCycle& cycle, Loop loop)
     // A thread the sender just started is still being set up by Wine (a few ms of
     // CPU): let that pass before the run's CPU is counted.
     Sleep(kSettleMs);
-    const CpuReading atStart = run.ids->Read();
+    const testing::CpuReading atStart = run.ids->Read();
     const int64_t start = setup.clock.NowMicroseconds();
     run.endsAt = start + run.seconds * 1'000'000;
     std::printf("start %lld\n", static_cast<long long>(start));
@@ -255,9 +193,7 @@ void RunCycle(const Setup& setup, KeyCycle& cycle, Loop loop)
     loop();
     cycle.WMHotKey();
     std::printf("steps %d\n", run.steps);
-    PrintCpu("cpu_ns", atStart.sender.allThreads, run.atEnd.sender.allThreads);
-    PrintCpu("ui_cpu_ns", atStart.sender.mainThread, run.atEnd.sender.mainThread);
-    PrintCpu("server_cpu_ns", atStart.server, run.atEnd.server);
+    testing::PrintCpuBetween(atStart, run.atEnd);
 }
 
 void PrintTimerKind(bool highResolution)
@@ -343,11 +279,6 @@ HWND FindTarget(const std::wstring& title)
     return nullptr;
 }
 
-bool ReadLinuxIds(LinuxIds& ids)
-{
-    return std::scanf("%ld %ld", &ids.sender, &ids.server) == 2 && ids.sender > 0 && ids.server > 0;
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
@@ -366,12 +297,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     fields.click = _wtoi(argv[3]);
     fields.skip = _wtoi(argv[4]);
     const std::wstring title = argc > 6 ? argv[6] : L"World of Warcraft";
-    LinuxIds ids;
+    testing::LinuxIds ids;
     if (sender == senders.end()) {
         std::fputs("cycle_bench: unknown sender\n", stderr);
         return 2;
     }
-    if (!ReadLinuxIds(ids)) {
+    if (!testing::ReadLinuxIds(ids)) {
         std::fputs("cycle_bench: expected the Linux process ids of this program and the wineserver on stdin\n", stderr);
         return 2;
     }

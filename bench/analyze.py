@@ -2,10 +2,24 @@
 """Key arrival timing against the ideal schedule, and the medians of several runs.
 
   analyze.py run --sequence S --click C --skip K --sender NAME --driver-output F --keys F
-      prints one JSON line with the figures of one run
+      prints one JSON line with the figures of one run against a game that reads
+      each message as it comes
+  analyze.py paced --sequence S --click C --skip K --frame N --driver-output F --keys F
+      the same against a game that reads its messages once per frame of N ms
   analyze.py table RESULTS.jsonl
       prints a Markdown table: per sender and click wait, the median of each figure
       over the runs, with the ratio to the floor sender's median where it applies
+  analyze.py paced-table RESULTS.jsonl
+      prints a Markdown table of the paced runs: per frame time and click wait, the
+      median of each figure over the runs, beside the least possible
+  analyze.py toggles DRIVER_OUTPUT
+      prints how soon F1 was taken, in ms: median, 95th percentile and most
+
+The driver output holds "name value" lines. "start" is when the cycle was started
+(the performance counter, in microseconds); cycle_bench gives "steps", the ticks it
+ran; keyloom_driver gives "stop", when it pressed F1 again, and its "click_us" and
+"f1_click_us" lines. The keys file is the stand-in game's record: message wParam
+lParam arrival-us posted-ms frame-us previous-frame-us.
 """
 import argparse
 import json
@@ -15,6 +29,9 @@ import sys
 
 WM_KEYDOWN = 0x100
 FLOOR = "floor"
+PROGRAM = "Keyloom.exe"
+# A tick may come this much before its due time.
+EARLY_US = 1000
 
 
 def ideal_key_times(sequence, click, skip, steps):
@@ -35,17 +52,64 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, math.ceil(fraction * len(ordered)) - 1)]
 
 
-def run_figures(args):
-    driver = dict(line.split(None, 1) for line in open(args.driver_output) if line.strip())
-    start_us = int(driver["start"])
-    steps = int(driver["steps"])
-    arrivals = []
-    for line in open(args.keys):
-        message, wparam, _lparam, at_us, _posted_ms = (int(field) for field in line.split())
-        if message == WM_KEYDOWN:
-            arrivals.append(((at_us - start_us) / 1000.0, wparam))
+def read_driver(path):
+    """The driver's figures: single values by name, and the lists of click times."""
+    single, lists = {}, {"click_us": [], "f1_click_us": []}
+    for line in open(path):
+        if not line.strip():
+            continue
+        name, value = line.split(None, 1)
+        if name in lists:
+            lists[name].append(int(value))
+        else:
+            single[name] = value.strip()
+    return single, lists
 
+
+def key_downs(path):
+    """Keyloom's key-downs (lParam 0) in the game's record: (code, arrival, frame, previous frame), in us."""
+    keys = []
+    for line in open(path):
+        message, wparam, lparam, at_us, _posted_ms, frame_us, previous_us = (int(field) for field in line.split())
+        if message == WM_KEYDOWN and lparam == 0:
+            keys.append((wparam, at_us, frame_us, previous_us))
+    return keys
+
+
+def keys_until_stop(args, driver):
+    """The ideal keys as far as the driver's stop press and a pass beyond it, and how
+    many of them were due before the press."""
+    run_ms = (int(driver["stop"]) - int(driver["start"])) / 1000.0
+    steps = int(run_ms / min(args.click, args.skip)) + 2 * len(args.sequence)
     ideal = ideal_key_times(args.sequence, args.click, args.skip, steps)
+    return ideal, sum(1 for t, _ in ideal if t < run_ms)
+
+
+def compared_keys(args, driver, arrived):
+    """The ideal keys the arrivals are compared with: those of the ticks cycle_bench
+    counted; for the program, those due before F1 stopped it, and one more when it
+    came (the program may take the press just after it came due)."""
+    if "steps" in driver:
+        return ideal_key_times(args.sequence, args.click, args.skip, int(driver["steps"]))
+    ideal, due = keys_until_stop(args, driver)
+    return ideal[:due + 1] if arrived == due + 1 else ideal[:due]
+
+
+def click_figures(lists):
+    figures = {}
+    for name in ("click_us", "f1_click_us"):
+        taken = [us / 1000.0 for us in lists[name]]
+        if taken:
+            figures[name.replace("_us", "_ms_p95")] = percentile(taken, 0.95) if min(taken) >= 0 else math.inf
+            figures[name.replace("_us", "_ms_max")] = max(taken) if min(taken) >= 0 else math.inf
+    return figures
+
+
+def run_figures(args):
+    driver, lists = read_driver(args.driver_output)
+    start_us = int(driver["start"])
+    arrivals = [((at_us - start_us) / 1000.0, code) for code, at_us, _, _ in key_downs(args.keys)]
+    ideal = compared_keys(args, driver, len(arrivals))
     if [code for _, code in arrivals] != [code for _, code in ideal]:
         raise SystemExit(f"{args.sender}: {len(arrivals)} keys arrived, {len(ideal)} expected, or in another order")
     errors = [got - want for (got, _), (want, _) in zip(arrivals, ideal)]
@@ -56,7 +120,7 @@ def run_figures(args):
     if min(cpu.values()) < 0:
         raise SystemExit(f"{args.sender}: the driver could not read CPU times: {cpu}")
     keys = len(errors)
-    return {
+    return click_figures(lists) | {
         "sender": args.sender,
         "click": args.click,
         "keys": keys,
@@ -73,6 +137,55 @@ def run_figures(args):
     }
 
 
+def paced_figures(args):
+    """Each key-down against the first frame that began after its due time. A key
+    stands for the latest ideal key of its code due by the frame that handled it. Due
+    times count from the start press, before Keyloom took it: a key that came in its
+    first frame may count as a frame late, never the other way round."""
+    driver, lists = read_driver(args.driver_output)
+    start_us, stop_us = int(driver["start"]), int(driver["stop"])
+    frame_us = args.frame * 1000
+    ideal, due = keys_until_stop(args, driver)
+    frames_late, following = [], 0
+    for code, _at_us, handled_us, previous_us in key_downs(args.keys):
+        step = None
+        for j in range(following, len(ideal)):
+            if start_us + ideal[j][0] * 1000 > handled_us + EARLY_US:
+                break
+            if ideal[j][1] == code:
+                step = j
+        if step is None:
+            raise SystemExit(f"frames {args.frame} ms, click {args.click} ms: a key {code} came that was not due")
+        due_us = start_us + ideal[step][0] * 1000
+        frames_late.append(0 if previous_us < due_us else 1 + (previous_us - due_us) // frame_us)
+        following = step + 1
+    if not frames_late:
+        raise SystemExit(f"frames {args.frame} ms, click {args.click} ms: no key arrived")
+    return click_figures(lists) | {
+        "frame": args.frame,
+        "click": args.click,
+        "keys_due": due,
+        "keys": len(frames_late),
+        "in_first_frame": 100.0 * frames_late.count(0) / len(frames_late),
+        "worst_frames_late": max(frames_late),
+        "keys_per_frame": len(frames_late) / ((stop_us - start_us) / frame_us),
+    }
+
+
+def medians_by(runs, key, figures):
+    """Per group of runs, the median of each figure that all of its runs have."""
+    groups = {}
+    for run in runs:
+        groups.setdefault(key(run), []).append(run)
+    return {group: ({figure: statistics.median(run[figure] for run in members) for figure in figures
+                     if all(figure in run for run in members)}, len(members))
+            for group, members in groups.items()}
+
+
+def cell(figures, figure, form):
+    return form.format(figures[figure]) if figure in figures else "–"
+
+
 # Columns of the table: (heading, figure, format, compared with the floor).
 COLUMNS = [
     ("keys", "keys", "{:.0f}", False),
@@ -86,52 +199,87 @@ COLUMNS = [
     ("CPU/key, sender", "cpu_ms_per_key", "{:.3f}", True),
     ("of it UI thread", "ui_cpu_ms_per_key", "{:.3f}", False),
     ("CPU/key, wineserver", "server_cpu_ms_per_key", "{:.3f}", True),
+    ("F1 taken, most", "f1_click_ms_max", "{:.1f}", False),
 ]
 
 
 def table(path):
     runs = [json.loads(line) for line in open(path) if line.strip()]
-    groups = {}
-    for run in runs:
-        groups.setdefault((run["click"], run["sender"]), []).append(run)
-    medians = {key: {figure: statistics.median(run[figure] for run in group) for _, figure, _, _ in COLUMNS}
-               for key, group in groups.items()}
+    medians = medians_by(runs, lambda run: (run["click"], run["sender"]), [figure for _, figure, _, _ in COLUMNS])
     print("| sender | click ms | runs | " + " | ".join(heading for heading, _, _, _ in COLUMNS) + " |")
     print("|---|---|---|" + "---|" * len(COLUMNS))
-    senders = sorted({sender for _, sender in groups}, key=lambda s: (s != "keyloom", s != FLOOR, s))
-    for click in sorted({click for click, _ in groups}, reverse=True):
-        floor = medians.get((click, FLOOR))
+    senders = sorted({sender for _, sender in medians}, key=lambda s: (s != PROGRAM, s != "keyloom", s != FLOOR, s))
+    for click in sorted({click for click, _ in medians}, reverse=True):
+        floor = medians.get((click, FLOOR), ({}, 0))[0]
         for sender in senders:
-            if (click, sender) not in groups:
+            if (click, sender) not in medians:
                 continue
-            figures = medians[(click, sender)]
+            figures, count = medians[(click, sender)]
             cells = []
             for _, figure, form, compared in COLUMNS:
-                cell = form.format(figures[figure])
-                if compared and floor and sender != FLOOR and floor[figure] > 0:
-                    cell += f" ({figures[figure] / floor[figure]:.2f}x)"
-                cells.append(cell)
-            print(f"| {sender} | {click} | {len(groups[(click, sender)])} | " + " | ".join(cells) + " |")
+                text = cell(figures, figure, form)
+                if compared and floor.get(figure, 0) > 0 and sender != FLOOR and figure in figures:
+                    text += f" ({figures[figure] / floor[figure]:.2f}x)"
+                cells.append(text)
+            print(f"| {sender} | {click} | {count} | " + " | ".join(cells) + " |")
+
+
+# Columns of the paced table: (heading, figure, format, the least possible).
+PACED_COLUMNS = [
+    ("keys due", "keys_due", "{:.0f}", None),
+    ("keys arrived", "keys", "{:.0f}", "all due, or one a frame"),
+    ("in their first frame", "in_first_frame", "{:.1f} %", "100 %"),
+    ("worst, frames late", "worst_frames_late", "{:.0f}", "0"),
+    ("keys per frame", "keys_per_frame", "{:.2f}", None),
+    ("click taken, p95 ms", "click_ms_p95", "{:.1f}", None),
+    ("click taken, most ms", "click_ms_max", "{:.1f}", None),
+    ("F1 taken, most ms", "f1_click_ms_max", "{:.1f}", None),
+]
+
+
+def paced_table(path):
+    runs = [json.loads(line) for line in open(path) if line.strip()]
+    medians = medians_by(runs, lambda run: (run["frame"], run["click"]), [figure for _, figure, _, _ in PACED_COLUMNS])
+    print("| frame ms | click ms | runs | " + " | ".join(heading for heading, _, _, _ in PACED_COLUMNS) + " |")
+    print("|---|---|---|" + "---|" * len(PACED_COLUMNS))
+    print("| | | least possible | " + " | ".join(least or "" for _, _, _, least in PACED_COLUMNS) + " |")
+    for frame, click in sorted(medians):
+        figures, count = medians[(frame, click)]
+        cells = [cell(figures, figure, form) for _, figure, form, _ in PACED_COLUMNS]
+        print(f"| {frame} | {click} | {count} | " + " | ".join(cells) + " |")
+
+
+def toggles(path):
+    _, lists = read_driver(path)
+    taken = [us / 1000.0 for us in lists["f1_click_us"]]
+    if not taken or min(taken) < 0:
+        raise SystemExit("an F1 press was not taken in time")
+    print(f"{len(taken)} presses of F1, each with a click behind it, taken within: median {statistics.median(taken):.1f} ms, "
+          f"p95 {percentile(taken, 0.95):.1f} ms, most {max(taken):.1f} ms")
 
 
 def main():
     parser = argparse.ArgumentParser()
     commands = parser.add_subparsers(dest="command", required=True)
-    run = commands.add_parser("run")
-    run.add_argument("--sequence", required=True)
-    run.add_argument("--click", type=int, required=True)
-    run.add_argument("--skip", type=int, required=True)
-    run.add_argument("--sender", required=True)
-    run.add_argument("--driver-output", required=True)
-    run.add_argument("--keys", required=True)
-    summary = commands.add_parser("table")
-    summary.add_argument("results")
+    for name in ("run", "paced"):
+        run = commands.add_parser(name)
+        run.add_argument("--sequence", required=True)
+        run.add_argument("--click", type=int, required=True)
+        run.add_argument("--skip", type=int, required=True)
+        run.add_argument("--driver-output", required=True)
+        run.add_argument("--keys", required=True)
+        if name == "run":
+            run.add_argument("--sender", required=True)
+        else:
+            run.add_argument("--frame", type=int, required=True)
+    for name in ("table", "paced-table", "toggles"):
+        commands.add_parser(name).add_argument("path")
     args = parser.parse_args()
-    if args.command == "run":
-        json.dump(run_figures(args), sys.stdout)
+    if args.command in ("run", "paced"):
+        json.dump(run_figures(args) if args.command == "run" else paced_figures(args), sys.stdout)
         print()
     else:
-        table(args.results)
+        {"table": table, "paced-table": paced_table, "toggles": toggles}[args.command](args.path)
 
 
 if __name__ == "__main__":

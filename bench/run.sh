@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Key arrival timing and CPU per key under Wine, three senders side by side in the
-# same run against the same stand-in game: Keyloom's own tick and key delivery, the
-# floor (the least this platform needs) and a message timer re-armed whenever the
-# interval changes. "12 3", skip wait 120 ms, click waits of 50 and 10 ms. Each
-# sender runs SECONDS per click wait, REPEATS times, the senders taking turns; the
-# table shows the median of each figure over the repeats. With the defaults
-# (30 s, 5 repeats) it takes about 16 minutes on an idle machine.
+# Key arrival timing, CPU per key and how soon Keyloom takes the player's input,
+# under Wine. "12 3", skip wait 120 ms throughout.
+# 1. Against a stand-in game that reads each message as it comes, four senders side
+#    by side in the same run: the finished Keyloom.exe, started and driven with real
+#    input by keyloom_driver (F1, SECONDS of cycle, F1); the bench's sender built from
+#    Keyloom's parts ("keyloom"); the floor (the least this platform needs); a message
+#    timer re-armed whenever the interval changes. Click waits of 50 and 10 ms.
+# 2. Against a stand-in that reads its messages once per frame, as a game does:
+#    Keyloom.exe at frames of 16, 33 and 100 ms, at a click wait of at least a frame
+#    and at one shorter, while the driver clicks into its window every 200 ms.
+# 3. Against a stand-in that hangs in the first key-down: F1 pressed 20 times while
+#    it hangs, each press with a click right behind it.
+# Each run of 1 and 2 lasts SECONDS, REPEATS times, the cases taking turns; the
+# tables show the median of each figure over the repeats. With the defaults (30 s,
+# 5 repeats) it takes about 40 minutes on an idle machine.
 # usage: bench/run.sh [SECONDS [REPEATS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +22,11 @@ repeats=${2:-5}
 sequence="12 3"
 skip=120
 clicks=(50 10)
-senders=(keyloom floor rearmed)
+senders=(program keyloom floor rearmed)
+# Frame time and click wait of the paced runs: one wait of a frame or more, one shorter.
+paced=("16 50" "16 10" "33 50" "33 20" "100 100" "100 50")
+clicks_every_ms=200
+hang_ms=20000
 
 bash scripts/setup.sh
 source scripts/wine-lib.sh
@@ -30,23 +42,80 @@ fi
 out=$build/bench
 mkdir -p "$out"
 results=$out/results.jsonl
+paced_results=$out/paced.jsonl
 : >"$results"
+: >"$paced_results"
 
-# The driver reads its own and the wineserver's Linux process ids on stdin: it
+# Windows programs end their lines with CR LF.
+driver() { scripts/wine-run "$prefix" "$build/tests/support/keyloom_driver.exe" "$@" | tr -d '\r'; }
+
+# The Linux ids a sender reads on stdin: its own process's and the wineserver's; it
 # reads their CPU time from /proc itself, for exactly the run.
 linux_ids() {
-  echo "$(wine_process_pid "$prefix" cycle_bench.exe) $(wineserver_pid "$prefix")"
+  echo "$(wine_process_pid "$prefix" "$1") $(wineserver_pid "$prefix")"
+}
+
+# usage: start_game RECORD [STAND_IN_OPTIONS...]
+start_game() {
+  local record=$1
+  shift
+  scripts/wine-run "$prefix" "$build/tests/support/stand_in_game.exe" "$(windows_path "$record")" "$@" &
+}
+
+# usage: program_run NAME CLICK CLICKS_EVERY_MS [STAND_IN_OPTIONS...]: Keyloom.exe
+# against a stand-in game, driven by keyloom_driver; leaves NAME.out and NAME.keys.
+program_run() {
+  local name=$1 click=$2 every=$3
+  shift 3
+  start_game "$name.keys" "$@"
+  scripts/wine-run "$prefix" "$build/app/Keyloom.exe" &
+  driver setup "$sequence" "$click" "$skip" >/dev/null
+  linux_ids Keyloom.exe | driver run "$seconds" "$every" >"$name.out"
+  driver close TForm1 >/dev/null
+  driver close KeyloomRecordingWindow >/dev/null
+  wait
+}
+
+bench_run() {
+  local sender=$1 click=$2 name=$3
+  start_game "$name.keys"
+  linux_ids cycle_bench.exe | scripts/wine-run "$prefix" "$build/bench/cycle_bench.exe" "$sender" "$sequence" \
+    "$click" "$skip" "$seconds" | tr -d '\r' >"$name.out"
+  wait
 }
 
 run_case() {
-  local sender=$1 click=$2 name="$out/$1-$2-$3"
-  scripts/wine-run "$prefix" "$build/tests/support/stand_in_game.exe" "$(windows_path "$name.keys")" &
-  local game=$!
-  linux_ids | scripts/wine-run "$prefix" "$build/bench/cycle_bench.exe" "$sender" "$sequence" "$click" "$skip" \
-    "$seconds" | tr -d '\r' >"$name.out"
-  wait "$game"
-  python3 bench/analyze.py run --sequence "$sequence" --click "$click" --skip "$skip" --sender "$sender" \
+  local sender=$1 click=$2 name="$out/$1-$2-$3" label=$1
+  if [[ $sender == program ]]; then
+    program_run "$name" "$click" 0
+    label=Keyloom.exe
+  else
+    bench_run "$sender" "$click" "$name"
+  fi
+  python3 bench/analyze.py run --sequence "$sequence" --click "$click" --skip "$skip" --sender "$label" \
     --driver-output "$name.out" --keys "$name.keys" >>"$results"
+}
+
+paced_case() {
+  local frame=$1 click=$2 name="$out/paced-$1-$2-$3"
+  program_run "$name" "$click" "$clicks_every_ms" --frame-ms "$frame"
+  python3 bench/analyze.py paced --sequence "$sequence" --click "$click" --skip "$skip" --frame "$frame" \
+    --driver-output "$name.out" --keys "$name.keys" >>"$paced_results"
+}
+
+hung_game() {
+  local name=$out/hung
+  start_game "$name.keys" --hang-ms "$hang_ms"
+  scripts/wine-run "$prefix" "$build/app/Keyloom.exe" &
+  driver setup "$sequence" 50 "$skip" >/dev/null
+  # The first press starts the cycle, whose first key hangs the game; the other 20
+  # come while it hangs.
+  driver toggles 21 250 >"$name.out"
+  driver close TForm1 >/dev/null
+  kill "$(wine_process_pid "$prefix" stand_in_game.exe)"
+  wait || true
+  tail -n +2 "$name.out" >"$name.during"
+  python3 bench/analyze.py toggles "$name.during"
 }
 
 for repeat in $(seq "$repeats"); do
@@ -55,9 +124,21 @@ for repeat in $(seq "$repeats"); do
       run_case "$sender" "$click" "$repeat"
     done
   done
+  for pair in "${paced[@]}"; do
+    read -r frame click <<<"$pair"
+    paced_case "$frame" "$click" "$repeat"
+  done
 done
 
-echo "\"$sequence\", skip $skip ms, $seconds s per run, median of $repeats runs, $(basename "$build") build; errors in ms against"
-echo "the ideal schedule, CPU in ms per key; (Nx) is the ratio to the floor's median"
+echo "\"$sequence\", skip $skip ms, $seconds s per run, median of $repeats runs, $(basename "$build") build"
+echo
+echo "A game that reads each message as it comes: errors in ms against the ideal schedule (for Keyloom.exe"
+echo "counted from the F1 press, before Keyloom took it), CPU in ms per key; (Nx) is the ratio to the floor's median"
 echo
 python3 bench/analyze.py table "$results"
+echo
+echo "A game that reads its messages once per frame: Keyloom.exe, clicked into every $clicks_every_ms ms"
+echo
+python3 bench/analyze.py paced-table "$paced_results"
+echo
+echo "A game that hangs: $(hung_game)"

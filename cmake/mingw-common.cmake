@@ -16,6 +16,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # nothing refers to are dropped; no link time is stamped into the PE header, so
 # the same sources give the same bytes.
 set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+# Address space layout randomisation and no execution from data pages, stated rather
+# than left to the linker's defaults, which have changed between binutils versions;
+# 64-bit programs also get the whole 64-bit address space for it.
+set(keyloom_hardening "-Wl,--dynamicbase -Wl,--nxcompat")
+if(KEYLOOM_MINGW_TRIPLE MATCHES "^x86_64")
+  string(APPEND keyloom_hardening " -Wl,--high-entropy-va")
+endif()
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections -Wl,--no-insert-timestamp")
+    "-static -static-libgcc -static-libstdc++ -s -Wl,--gc-sections -Wl,--no-insert-timestamp ${keyloom_hardening}")
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)

@@ -14,8 +14,8 @@ uint32_t ClampInterval(int milliseconds)
     return static_cast<uint32_t>(std::clamp(milliseconds, kMinInterval, kMaxInterval));
 }
 
-KeyCycle::KeyCycle(CycleTimer& timer, const CycleFields& fields, KeySink& keys)
-    : timer_(timer), fields_(fields), keys_(keys)
+KeyCycle::KeyCycle(CycleTimer& timer, const CycleFields& fields, KeySink& keys, CycleEvents* events)
+    : timer_(timer), fields_(fields), keys_(keys), events_(events)
 {
 }
 
@@ -34,6 +34,8 @@ void KeyCycle::StartCycle(int interval, std::string text)
     timer_.SetEnabled(true);
     sequence_ = std::move(text);
     running_ = true;
+    if (events_)
+        events_->CycleStarted();
 }
 
 void KeyCycle::StopCycle()
@@ -42,6 +44,8 @@ void KeyCycle::StopCycle()
     timer_.SetEnabled(false);
     running_ = false;
     keys_.ReleaseKey();
+    if (events_)
+        events_->CycleStopped();
 }
 
 void KeyCycle::Timer1Timer()
@@ -52,8 +56,13 @@ void KeyCycle::Timer1Timer()
         return;
     }
     const char step = sequence_[static_cast<size_t>(position_) - 1];
-    if (step != kPause)
-        keys_.PressKey(static_cast<uint8_t>(step));
+    // Refused keys are refused for good: the cycle stops rather than run on unheard.
+    if (step != kPause && !keys_.PressKey(static_cast<uint8_t>(step))) {
+        StopCycle();
+        if (events_)
+            events_->KeysRefused();
+        return;
+    }
 
     const int next = NextStepIsPause() ? fields_.SkipIntervalValue() : fields_.ClickIntervalValue();
     timer_.SetInterval(ClampInterval(next));

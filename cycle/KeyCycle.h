@@ -30,13 +30,27 @@ protected:
 // Delivers one key step to the target window.
 class KeySink {
 public:
-    virtual void PressKey(uint8_t code) = 0;
+    // False when the target refuses this program's keys (on Windows, a window that
+    // runs with higher rights): no key of the cycle can reach it.
+    virtual bool PressKey(uint8_t code) = 0;
     // The cycle stopped: a key the target has not taken yet is let go of, so that it
     // is not left held.
     virtual void ReleaseKey() = 0;
 
 protected:
     ~KeySink() = default;
+};
+
+// What the cycle tells the program around it.
+class CycleEvents {
+public:
+    virtual void CycleStarted() = 0;
+    virtual void CycleStopped() = 0;
+    // The target refused a key; the cycle has stopped.
+    virtual void KeysRefused() = 0;
+
+protected:
+    ~CycleEvents() = default;
 };
 
 inline constexpr int kMinInterval = 10;
@@ -50,7 +64,7 @@ uint32_t ClampInterval(int milliseconds);
 // pause step; any other byte is delivered unchanged as a key code.
 class KeyCycle {
 public:
-    KeyCycle(CycleTimer& timer, const CycleFields& fields, KeySink& keys);
+    KeyCycle(CycleTimer& timer, const CycleFields& fields, KeySink& keys, CycleEvents* events = nullptr);
 
     // The hotkey: stops a running cycle, or starts one from the fields' current values.
     void WMHotKey();
@@ -69,6 +83,7 @@ private:
     CycleTimer& timer_;
     const CycleFields& fields_;
     KeySink& keys_;
+    CycleEvents* events_;
     std::string sequence_;
     int32_t position_ = 0;
     bool running_ = false;

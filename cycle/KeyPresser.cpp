@@ -2,17 +2,19 @@
 
 namespace keyloom {
 
-void KeyPresser::PressKey(uint8_t code)
+// A key skipped or sent to no window is no refusal: the cycle carries on.
+bool KeyPresser::PressKey(uint8_t code)
 {
     if (keyDown_) {
         if (target_.Exists())
-            return;
+            return true;
         // The window went with its queue: that key-down will never be handled.
         keyDown_.reset();
     }
-    const TargetQueue::Handover handover = target_.QueueKey(true, code);
-    if (handover.result == TargetQueue::Handover::Queued)
+    const TargetQueue::Handover handover = target_.QueueKeyDown(code);
+    if (handover.result == TargetQueue::Result::Queued)
         keyDown_ = Outstanding{code, handover.ticket};
+    return handover.result != TargetQueue::Result::Refused;
 }
 
 void KeyPresser::ReleaseKey()
@@ -21,8 +23,8 @@ void KeyPresser::ReleaseKey()
         QueueKeyUp();
 }
 
-// A ticket that is not the outstanding key-down's belongs to a key-up, or to a key
-// let go of before its down was handled: its up is queued already.
+// A ticket that is not the outstanding key-down's belongs to a key let go of before
+// its down was handled: its up is queued already.
 void KeyPresser::OnHandled(uint32_t ticket)
 {
     if (keyDown_ && keyDown_->ticket == ticket)
@@ -34,7 +36,7 @@ void KeyPresser::QueueKeyUp()
 {
     const uint8_t code = keyDown_->code;
     keyDown_.reset();
-    target_.QueueKey(false, code);
+    target_.QueueKeyUp(code);
 }
 
 }  // namespace keyloom

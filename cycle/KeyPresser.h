@@ -10,19 +10,23 @@ namespace keyloom {
 // The target window's message queue, as the platform offers it.
 class TargetQueue {
 public:
+    enum class Result { Queued, Gone, Refused };
     struct Handover {
-        enum Result { Queued, Gone, Refused } result;
-        // Names the queued message when it is reported handled (KeyPresser::OnHandled);
+        Result result;
+        // Names the queued key-down when it is reported handled (KeyPresser::OnHandled);
         // never 0, and never the same for two messages.
         uint32_t ticket = 0;
     };
 
-    // Queues the key's down (or up) message for the target and returns at once, without
-    // waiting for the target. The target handles it after every message queued for it
-    // before; the platform then reports its ticket to KeyPresser::OnHandled on this
-    // thread. Gone when there is no target window (any more); Refused when the target
+    // Each queues the key's message for the target and returns at once, without
+    // waiting for the target, which handles it after every message queued for it
+    // before. Gone when there is no target window (any more); Refused when the target
     // does not accept messages from this program.
-    virtual Handover QueueKey(bool down, uint8_t code) = 0;
+    // Once the target has handled the key-down, the platform reports its ticket to
+    // KeyPresser::OnHandled on this thread.
+    virtual Handover QueueKeyDown(uint8_t code) = 0;
+    // Nothing waits for the key-up, so no report of it is asked for.
+    virtual Result QueueKeyUp(uint8_t code) = 0;
     // Whether the target window still exists.
     virtual bool Exists() const = 0;
 
@@ -45,7 +49,8 @@ class KeyPresser final : public KeySink {
 public:
     explicit KeyPresser(TargetQueue& target) : target_(target) {}
 
-    void PressKey(uint8_t code) override;
+    // False when the target refused the key-down.
+    bool PressKey(uint8_t code) override;
     void ReleaseKey() override;
     // The target handled the message with this ticket.
     void OnHandled(uint32_t ticket);

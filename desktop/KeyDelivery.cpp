@@ -26,20 +26,35 @@ uint32_t NextTicket()
 
 }  // namespace
 
-// SendMessageCallbackA queues the message as a sent one, behind whatever this thread
-// sent to the target before, and returns at once; the target handles it the next
-// time it reads its messages. It fails at once for a window that is gone, and, on
-// Windows, with ERROR_ACCESS_DENIED when the target runs with higher rights
-// (user interface privilege isolation; Wine has none).
-TargetQueue::Handover WindowMessages::QueueKey(bool down, uint8_t code)
+namespace {
+
+// Why a send failed: at once for a window that is gone, and, on Windows, with
+// ERROR_ACCESS_DENIED when the target runs with higher rights (user interface
+// privilege isolation; Wine has none).
+TargetQueue::Result Failure()
+{
+    return GetLastError() == ERROR_ACCESS_DENIED ? TargetQueue::Result::Refused : TargetQueue::Result::Gone;
+}
+
+}  // namespace
+
+TargetQueue::Handover WindowMessages::QueueKeyDown(uint8_t code)
 {
     if (!target_)
-        return {Handover::Gone};
+        return {Result::Gone};
     const uint32_t ticket = NextTicket();
     SetLastError(ERROR_SUCCESS);
-    if (SendMessageCallbackA(target_, down ? WM_KEYDOWN : WM_KEYUP, code, 0, onHandled_, ticket))
-        return {Handover::Queued, ticket};
-    return {GetLastError() == ERROR_ACCESS_DENIED ? Handover::Refused : Handover::Gone};
+    if (SendKeyDown(target_, code, onHandled_, ticket))
+        return {Result::Queued, ticket};
+    return {Failure()};
+}
+
+TargetQueue::Result WindowMessages::QueueKeyUp(uint8_t code)
+{
+    if (!target_)
+        return Result::Gone;
+    SetLastError(ERROR_SUCCESS);
+    return SendKeyUp(target_, code) ? Result::Queued : Failure();
 }
 
 bool WindowMessages::Exists() const

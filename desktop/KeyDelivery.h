@@ -8,6 +8,13 @@
 
 namespace keyloom::desktop {
 
+// The platform's calls that hand a key message to the target window without waiting,
+// as sent messages (KeyMessages.cpp): the key-down with its handling reported to
+// `onHandled` with `ticket`, the key-up with nothing reported. They are a file of
+// their own, so that a test build can put a game that refuses them in their place.
+BOOL SendKeyDown(HWND target, uint8_t code, SENDASYNCPROC onHandled, ULONG_PTR ticket);
+BOOL SendKeyUp(HWND target, uint8_t code);
+
 // The target window's queue for one key's messages: WM_KEYDOWN and WM_KEYUP with
 // wParam the key code and lParam 0, nothing else, each sent (not posted) without
 // waiting for the target.
@@ -19,7 +26,8 @@ public:
     HWND Target() const { return target_; }
     void SetTarget(HWND window) { target_ = window; }
 
-    Handover QueueKey(bool down, uint8_t code) override;
+    Handover QueueKeyDown(uint8_t code) override;
+    Result QueueKeyUp(uint8_t code) override;
     bool Exists() const override;
 
 private:
@@ -44,7 +52,7 @@ public:
     // The last target gets the up of a key still on its way first.
     void SetTargetWindow(HWND window);
 
-    void PressKey(uint8_t code) override { presser_.PressKey(code); }
+    bool PressKey(uint8_t code) override { return presser_.PressKey(code); }
     void ReleaseKey() override { presser_.ReleaseKey(); }
 
 private:

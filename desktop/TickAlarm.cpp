@@ -1,7 +1,5 @@
 #include "TickAlarm.h"
 
-#include <timeapi.h>
-
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -49,6 +47,7 @@ TickAlarm::TickAlarm(HWND window, UINT message, const PerformanceClock& clock)
     watchdogTimer_ = CreateTimer(kCreateWaitableTimerHighResolution);
     highResolution_ = timer_ && watchdogTimer_;
     if (!highResolution_) {
+        resolution_.emplace();
         timer_ = CreateTimer(0);
         watchdogTimer_ = CreateTimer(0);
     }
@@ -154,17 +153,28 @@ void TickAlarm::SetTimerAt(HANDLE timer, int64_t atMicroseconds)
     SetWaitableTimer(timer, &relative, 0, nullptr, nullptr, FALSE);
 }
 
-// A plain waitable timer wakes at the system timer's resolution (15.6 ms by
-// default); ask for 1 ms while a tick is pending, and only then.
+// Asked for only while a tick is pending: a raised resolution costs the whole
+// system power.
 void TickAlarm::RaiseSystemTimerResolution(bool raise)
 {
-    if (highResolution_ || raise == resolutionRaised_)
+    if (resolution_)
+        resolution_->Raise(raise);
+}
+
+SystemTimerResolution::SystemTimerResolution()
+    : winmm_(L"winmm.dll"), begin_(winmm_.Find<PeriodFunction>("timeBeginPeriod")),
+      end_(winmm_.Find<PeriodFunction>("timeEndPeriod"))
+{
+}
+
+// Silent by design: without winmm, ticks come at the default resolution, late by up
+// to 15.6 ms but on their grid.
+void SystemTimerResolution::Raise(bool raise)
+{
+    if (raise == raised_ || !begin_ || !end_)
         return;
-    resolutionRaised_ = raise;
-    if (raise)
-        timeBeginPeriod(1);
-    else
-        timeEndPeriod(1);
+    raised_ = raise;
+    (raise ? begin_ : end_)(1);
 }
 
 // A running average that a single late wake-up (a busy machine) barely moves.

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "ScopedHandle.h"
 #include "SteadyTimer.h"
+#include "SystemDll.h"
 
 namespace keyloom::desktop {
 
@@ -23,6 +25,27 @@ public:
 
 private:
     int64_t ticksPerSecond_;
+};
+
+// The system timer's resolution, raised to 1 ms on request. A plain waitable timer
+// wakes at that resolution (15.6 ms by default); a high-resolution one does not need
+// it. winmm, which sets it, is loaded, from the system folder, only when this is made.
+class SystemTimerResolution {
+public:
+    SystemTimerResolution();
+    ~SystemTimerResolution() { Raise(false); }
+    SystemTimerResolution(const SystemTimerResolution&) = delete;
+    SystemTimerResolution& operator=(const SystemTimerResolution&) = delete;
+
+    void Raise(bool raise);
+
+private:
+    using PeriodFunction = UINT WINAPI(UINT);
+
+    SystemDll winmm_;
+    PeriodFunction* begin_;
+    PeriodFunction* end_;
+    bool raised_ = false;
 };
 
 // Wakes the UI thread at a due time and calls the listener there.
@@ -89,7 +112,8 @@ private:
     const PerformanceClock& clock_;
     std::function<void()> listener_;
     bool highResolution_ = false;
-    bool resolutionRaised_ = false;
+    // Only where there is no high-resolution timer (before Windows 10 1803).
+    std::optional<SystemTimerResolution> resolution_;
     bool pending_ = false;       // armed and not gone off yet
     bool mainLoopAway_ = false;  // the last tick came from the watchdog
     int64_t wakeAt_ = 0;

@@ -11,6 +11,7 @@
 #include "AnsiText.h"
 #include "ExceptionBarrier.h"
 #include "Hotkey.h"
+#include "SystemDll.h"
 #include "WindowDiscovery.h"
 #include "WindowList.h"
 #include "WindowText.h"
@@ -275,6 +276,9 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (alarm_)
             alarm_->OnPosted(wParam);
         return 0;
+    case kKeysRefusedMessage:
+        TellKeysRefused();
+        return 0;
     case kTrayMessage:
         if (LOWORD(lParam) == WM_LBUTTONDBLCLK)
             Tray1DblClick();
@@ -352,13 +356,32 @@ bool TForm1::FormCreate()
     }
     Timer1 = std::make_unique<SteadyTimer>(clock_, *alarm_);
     alarm_->OnAlarm([this] { Timer1->OnAlarm(); });
-    cycle_ = std::make_unique<KeyCycle>(*Timer1, *this, keys_);
+    cycle_ = std::make_unique<KeyCycle>(*Timer1, *this, keys_, static_cast<CycleEvents*>(this));
     Timer1->OnTick([this] { Timer1Timer(); });
     hotkey_ = std::make_unique<desktop::GlobalHotkey>(window_);
     tray_ = std::make_unique<TrayIcon>(window_, kTrayMessage, smallIcon_.get());
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+    LetShellMessagesThrough();
     hotkey_->RegisterSelectedHotKey(SelectedHotkeyIndex());
     return true;
+}
+
+// Started as administrator, Keyloom runs with higher rights than the shell, and
+// Windows would drop the shell's messages to it: "TaskbarCreated" (the icon of a
+// hidden window would not come back after the shell restarts, nor the window with
+// it) and the icon's own mouse messages.
+void TForm1::LetShellMessagesThrough()
+{
+    // ChangeWindowMessageFilterEx: Windows 7 and later.
+    using FilterFunction = BOOL WINAPI(HWND, UINT, DWORD, void*);
+    constexpr DWORD kAllow = 1;  // MSGFLT_ALLOW
+    auto* filter = desktop::LoadedFunction<FilterFunction>(L"user32.dll", "ChangeWindowMessageFilterEx");
+    if (!filter)
+        return;
+    // Silent by design: refused, the filter is what it was, and only an elevated
+    // Keyloom would miss these messages.
+    for (const UINT message : {taskbarCreated_, kTrayMessage})
+        filter(window_, message, kAllow, nullptr);
 }
 
 bool TForm1::CreateControls()
@@ -488,6 +511,29 @@ void TForm1::WMHotKey(WPARAM hotkeyId)
 void TForm1::Timer1Timer()
 {
     cycle_->Timer1Timer();
+}
+
+void TForm1::CycleStarted()
+{
+    executionSpeed_.KeepFull(true);
+}
+
+void TForm1::CycleStopped()
+{
+    executionSpeed_.KeepFull(false);
+}
+
+// Told once the tick is over: a message box's loop inside the tick would hold the
+// next ticks back.
+void TForm1::KeysRefused()
+{
+    // Silent by design when the queue is full: the cycle has stopped all the same.
+    PostMessageW(window_, kKeysRefusedMessage, 0, 0);
+}
+
+void TForm1::TellKeysRefused()
+{
+    MessageBoxW(window_, kKeysRefusedText, desktop::kProgramTitle, MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::daxsqClick()

@@ -8,6 +8,7 @@
 #include "Dpi.h"
 #include "KeyCycle.h"
 #include "KeyDelivery.h"
+#include "PowerThrottling.h"
 #include "ScopedGdi.h"
 #include "SpinEdit.h"
 #include "SteadyTimer.h"
@@ -23,6 +24,7 @@ namespace keyloom::ui {
 // Messages of the main window's own.
 inline constexpr UINT kTickMessage = WM_APP + 1;   // the cycle's alarm, while the message loop is away
 inline constexpr UINT kTrayMessage = WM_APP + 2;   // mouse activity on the tray icon
+inline constexpr UINT kKeysRefusedMessage = WM_APP + 3;  // the game refused a key; told after the tick
 
 // Child control ids; the names are the controls' names.
 enum ControlId : int {
@@ -45,7 +47,7 @@ enum ControlId : int {
 // The main window, Form1: the settings of the key cycle, the hotkey and the
 // target window, and the way to the Info message and to the notification area.
 // Each event is a thin handler calling into the cycle and the desktop operations.
-class TForm1 final : public CycleFields {
+class TForm1 final : public CycleFields, private CycleEvents {
 public:
     static constexpr wchar_t kClassName[] = L"TForm1";
 
@@ -70,7 +72,18 @@ public:
     int ClickIntervalValue() const override;
     int SkipIntervalValue() const override;
 
+    // What the player is told when the game refuses the keys.
+    static constexpr wchar_t kKeysRefusedText[] =
+        L"Игра не принимает нажатия: её окно запущено с правами администратора, а Keyloom — нет. "
+        L"Закройте Keyloom и запустите его так же, от имени администратора.";
+
 private:
+    void CycleStarted() override;
+    void CycleStopped() override;
+    void KeysRefused() override;
+    void TellKeysRefused();
+    void LetShellMessagesThrough();
+
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK GroupBoxProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     LRESULT OnGroupBoxMessage(HWND groupBox, UINT message, WPARAM wParam, LPARAM lParam);
@@ -117,6 +130,7 @@ private:
     SpinEdit SpinEdit2{kMinInterval, kMaxInterval};
     desktop::PerformanceClock clock_;
     desktop::WindowKeySink keys_;
+    desktop::ExecutionSpeed executionSpeed_;
     std::unique_ptr<desktop::TickAlarm> alarm_;
     std::unique_ptr<SteadyTimer> Timer1;
     std::unique_ptr<KeyCycle> cycle_;

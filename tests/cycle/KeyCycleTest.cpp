@@ -113,6 +113,40 @@ INSTANTIATE_TEST_SUITE_P(
                  {{50, '1'}, {100, '2'}, {220, Pause}, {270, '3'}, {320, '1'}, {370, '2'}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A target that refuses the keys (on Windows, a game running with higher rights)
+// stops the cycle at its first key, and the program hears of it once per start; a
+// pause before it refuses nothing.
+TEST(KeyCycleRefused, TheFirstRefusedKeyStopsTheCycleAndIsToldOnce)
+{
+    SimulatedLoop loop;
+    loop.fields.text = " 1";
+    loop.fields.click = 50;
+    loop.fields.skip = 120;
+    loop.refusesKeys = true;
+    loop.cycle.WMHotKey();
+    loop.RunUntil(1000);
+    EXPECT_FALSE(loop.cycle.Running());
+    EXPECT_EQ(loop.cycle.Position(), 1);
+    EXPECT_FALSE(loop.alarm.due) << "a cycle stopped by a refusal leaves no wake-up pending";
+    EXPECT_EQ(loop.steps, (std::vector<Step>{{50, Pause}, {100, '1'}}));
+    EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped", "refused"}));
+
+    loop.cycle.WMHotKey();
+    loop.RunUntil(2000);
+    EXPECT_EQ(loop.events.told,
+              (std::vector<std::string>{"started", "stopped", "refused", "started", "stopped", "refused"}))
+        << "a new start tries again";
+}
+
+TEST(KeyCycleToggle, TellsEachStartAndStop)
+{
+    SimulatedLoop loop;
+    loop.cycle.WMHotKey();
+    loop.RunUntil(600);
+    loop.cycle.WMHotKey();
+    EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped"}));
+}
+
 struct ClampCase {
     int fieldValue;
     int64_t waitMs;

@@ -17,15 +17,13 @@ using Keys = std::vector<std::string>;
 // the presser, as the platform reports it to the sender's message loop.
 class FakeGame final : public TargetQueue {
 public:
-    Handover QueueKey(bool down, uint8_t code) override
+    Handover QueueKeyDown(uint8_t code) override
     {
-        if (refuses)
-            return {Handover::Refused};
-        if (!open)
-            return {Handover::Gone};
-        queued_.push_back({std::string(down ? "down " : "up ") + char(code), ++lastTicket_});
-        return {Handover::Queued, lastTicket_};
+        const Result result = Queue("down ", code);
+        return {result, result == Result::Queued ? lastTicket_ : 0};
     }
+
+    Result QueueKeyUp(uint8_t code) override { return Queue("up ", code); }
 
     bool Exists() const override { return open; }
 
@@ -67,6 +65,16 @@ private:
         std::string text;
         uint32_t ticket;
     };
+
+    Result Queue(const char* what, uint8_t code)
+    {
+        if (refuses)
+            return Result::Refused;
+        if (!open)
+            return Result::Gone;
+        queued_.push_back({what + std::string(1, char(code)), ++lastTicket_});
+        return Result::Queued;
+    }
     std::deque<Message> queued_;
     uint32_t lastTicket_ = 0;
 };
@@ -161,14 +169,18 @@ TEST_F(KeyPresserTest, AClosedWindowLeavesNothingOutstanding)
     EXPECT_TRUE(game.Queued().empty());
 }
 
-TEST_F(KeyPresserTest, ARefusedKeyLeavesNothingOutstanding)
+// A refused key is told, and leaves nothing outstanding; a window that is gone is no
+// refusal: the cycle runs on silently, as it always has for a closed game.
+TEST_F(KeyPresserTest, ARefusedKeyIsToldAndLeavesNothingOutstanding)
 {
     game.refuses = true;
-    Press("1");
+    EXPECT_FALSE(presser.PressKey('1'));
     EXPECT_FALSE(presser.KeyDownOutstanding());
     game.refuses = false;
-    Press("2");
+    EXPECT_TRUE(presser.PressKey('2'));
     EXPECT_EQ(game.Queued(), (Keys{"down 2"}));
+    game.Close();
+    EXPECT_TRUE(presser.PressKey('3')) << "a closed window is not told as a refusal";
 }
 
 }  // namespace

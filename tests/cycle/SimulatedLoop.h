@@ -54,6 +54,15 @@ inline std::ostream& operator<<(std::ostream& out, const Step& step)
     return out << "pause";
 }
 
+// What the cycle told, in order.
+class RecordedEvents final : public CycleEvents {
+public:
+    void CycleStarted() override { told.push_back("started"); }
+    void CycleStopped() override { told.push_back("stopped"); }
+    void KeysRefused() override { told.push_back("refused"); }
+    std::vector<std::string> told;
+};
+
 class SimulatedLoop : public KeySink {
 public:
     SimulatedLoop()
@@ -64,7 +73,11 @@ public:
         });
     }
 
-    void PressKey(uint8_t code) override { steps.back().key = code; }
+    bool PressKey(uint8_t code) override
+    {
+        steps.back().key = code;
+        return !refusesKeys;
+    }
     void ReleaseKey() override { ++releases; }
 
     // Fires every alarm due up to `untilMs`, each `lateness(dueMicroseconds)` late.
@@ -90,10 +103,12 @@ public:
     FakeAlarm alarm;
     FakeFields fields;
     SteadyTimer timer{clock, alarm};
-    KeyCycle cycle{timer, fields, *this};
+    RecordedEvents events;
+    KeyCycle cycle{timer, fields, *this, &events};
     std::function<int64_t(int64_t)> lateness = [](int64_t) { return int64_t{0}; };
     std::vector<Step> steps;
     int releases = 0;
+    bool refusesKeys = false;
 };
 
 }  // namespace keyloom::testing

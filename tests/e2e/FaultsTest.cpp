@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "KeyloomSession.h"
@@ -162,11 +164,12 @@ void PrintTo(const HungGameStop& c, std::ostream* out)
 
 class HungGame : public Faults, public ::testing::WithParamInterface<HungGameStop> {
 protected:
-    // A click into one of Keyloom's fields, in turn, taken within the bound.
-    void ExpectAClickTaken()
+    // A click into one of Keyloom's fields, in turn, taken within the bound; with
+    // `keyBefore`, that key pressed right before it.
+    void ExpectAClickTaken(std::optional<WORD> keyBefore = std::nullopt)
     {
         const HWND fields[] = {Control(ui::IdEdit1), Control(ui::IdSpinEdit2)};
-        const int64_t tookUs = TimedClickToFocus(fields[clicks_++ % 2]);
+        const int64_t tookUs = TimedClickToFocus(fields[clicks_++ % 2], keyBefore).tookUs;
         EXPECT_TRUE(tookUs >= 0 && tookUs <= kHungGameAnswerUs)
             << "Keyloom took " << tookUs << " us to take a click while the game hung";
     }
@@ -175,9 +178,8 @@ protected:
 };
 
 // However F1 falls, the cycle stops at once: no key follows the first one, and that
-// one is released once the game handles it. Keyloom takes clicks throughout, and the
-// click that follows F1 within the bound shows the press was taken as soon: input
-// waits in Keyloom's queue behind the hotkey's message. Pressed 300 ms before the
+// one is released once the game handles it. Keyloom takes clicks throughout, and a
+// click right behind F1 taken within the bound shows the press was taken as soon. Pressed 300 ms before the
 // game recovers, F1 shows the stop came before: a cycle still running when the game
 // answers again sends its next key at the next tick.
 TEST_P(HungGame, F1StopsTheCycleWithin300msAndNoKeyIsLeftHeld)
@@ -192,8 +194,7 @@ TEST_P(HungGame, F1StopsTheCycleWithin300msAndNoKeyIsLeftHeld)
     while (Now() + kHungGameAnswerUs < pressUs)
         ExpectAClickTaken();
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return Now() >= pressUs; }));
-    PressKey(VK_F1);
-    ExpectAClickTaken();
+    ExpectAClickTaken(VK_F1);
     const int64_t quietUntilUs = recoveryUs + kRecoveryBurstUs + kQuietAfterStopMs * 1000;
     ASSERT_TRUE(PumpUntil(kLongHangMs + kReactionTimeoutMs, [&] { return Now() > quietUntilUs; }));
     ASSERT_TRUE(Game().Close());
@@ -439,6 +440,64 @@ TEST_F(Faults, AFailingHandlerShowsTheErrorAndKeyloomCarriesOn)
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return TextOf(sequence) == L"1"; }));
     ExpectF1StartsAndStops();
     ExpectKeyloomAliveWithoutErrorBox();
+}
+
+// Keyloom whose every key the game refuses (RefusingGame.cpp).
+std::wstring RefusedKeyloom()
+{
+    return ProgramUnderTest(KEYLOOM_REFUSED_PROGRAM, L"tests\\e2e\\keyloom_refused.exe");
+}
+
+struct DialogCount {
+    DWORD process;
+    size_t dialogs;
+};
+
+BOOL CALLBACK CountDialog(HWND window, LPARAM countAddress)
+{
+    auto& count = *reinterpret_cast<DialogCount*>(countAddress);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    count.dialogs += process == count.process && std::wstring_view(name) == L"#32770" && IsWindowVisible(window);
+    return TRUE;
+}
+
+// The message boxes and other dialogs on the screen of the program that owns `window`.
+size_t CountDialogsOf(HWND window)
+{
+    DialogCount count{0, 0};
+    GetWindowThreadProcessId(window, &count.process);
+    EnumWindows(&CountDialog, reinterpret_cast<LPARAM>(&count));
+    return count.dialogs;
+}
+
+// A game that refuses the keys (on Windows: one running as administrator, while
+// Keyloom does not; Wine has no such isolation, so the refusal is built in) stops the
+// cycle at its first key, and one box, captioned "Keyloom", tells the player why,
+// however long it stays open. F1 then starts the cycle anew, which the game refuses
+// again: one box per start.
+TEST_F(Faults, AGameThatRefusesTheKeysStopsTheCycleWithOneBoxPerStart)
+{
+    program_ = RefusedKeyloom();
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1"));
+    for (int start = 0; start < 2; ++start) {
+        PressKey(VK_F1);
+        HWND box = nullptr;
+        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return (box = DialogOf(Form())) != nullptr; }))
+            << "no box tells of the refused keys";
+        EXPECT_EQ(TextOf(box), L"Keyloom");
+        EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), ui::TForm1::kKeysRefusedText);
+        PumpMessages(10 * kClickMs);
+        EXPECT_EQ(CountDialogsOf(Form()), 1u) << "a box for each tick";
+        ClickWindow(GetDlgItem(box, IDOK));
+        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return DialogOf(Form()) == nullptr; }));
+        PumpMessages(kQuietAfterStopMs);
+        EXPECT_EQ(DialogOf(Form()), nullptr) << "the cycle ran on after the refusal";
+    }
+    EXPECT_TRUE(KeyDownTimes(Game().Records(), 0, INT64_MAX).empty()) << "a refused key reached the game";
+    EXPECT_EQ(keyloom_->ExitCode(), STILL_ACTIVE) << "Keyloom ended";
 }
 
 // Something the user does before pressing F1; F1 then still toggles the cycle.

@@ -55,7 +55,7 @@ protected:
         std::vector<int64_t> clicksUs;
         run.startPressUs = PressHotkey(VK_F1);
         for (size_t i = 0; Now() < run.startPressUs + GetParam().runMs * 1000; ++i) {
-            clicksUs.push_back(TimedClickToFocus(fields[i % 2]));
+            clicksUs.push_back(TimedClickToFocus(fields[i % 2]).tookUs);
             PumpMessages(100);
         }
         run.stopPressUs = PressHotkey(VK_F1);

@@ -8,9 +8,25 @@
 //       WINDOW_CLASS (Keyloom's TForm1 when not given), is visible.
 //   keyloom_driver setup SEQUENCE CLICK_MS SKIP_MS
 //       in the running (or starting) Keyloom: types the sequence and the two waits
-//       into their fields, clicks "обновить" and picks the first listed window.
+//       into their fields, clicks "обновить", picks the first listed window and
+//       clicks into that window, which then has the keyboard, as a player's game does
+//       when the player presses F1.
 //   keyloom_driver press-hotkey
 //       presses F1, Keyloom's global hotkey.
+//   keyloom_driver run SECONDS CLICK_EVERY_MS
+//       with Keyloom set up: presses F1, lets the cycle run SECONDS, clicking into
+//       two of Keyloom's fields in turn every CLICK_EVERY_MS, and presses F1 again.
+//       With CLICK_EVERY_MS 0 there is no click at all and the game keeps the
+//       keyboard. Standard input gives first the Linux process ids of Keyloom and of
+//       the prefix's wineserver (see LinuxCpu.h). Prints "start <us>" and
+//       "stop <us>", each taken just before its press (performance counter); with
+//       clicks, "f1_click_us <n>" for each press: how long Keyloom took to take a
+//       click made right after it, which waits in Keyloom's queue behind the
+//       hotkey's message, and "click_us <n>" for each click of the run (-1: not taken
+//       in time); and the CPU time Keyloom and the wineserver took between the
+//       presses (cpu_ns, ui_cpu_ns, server_cpu_ns).
+//   keyloom_driver toggles COUNT EVERY_MS
+//       presses F1 COUNT times, EVERY_MS apart, and prints "f1_click_us <n>" for each.
 //   keyloom_driver objects
 //       prints "user <n> gdi <n> windows <n> handles <n>" for the running Keyloom's
 //       process, "n/a" for a count the platform does not give; then, where the
@@ -29,12 +45,15 @@
 #include <utility>
 
 #include "HandleCensus.h"
+#include "LinuxCpu.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
 #include "RunningProgram.h"
 #include "ScopedHandle.h"
 #include "TickAlarm.h"
 #include "Unit1.h"
+#include "WindowDiscovery.h"
+#include "WindowList.h"
 
 namespace {
 
@@ -44,6 +63,7 @@ using namespace keyloom::testing;
 constexpr DWORD kFocusTimeoutMs = 3000;
 constexpr DWORD kShowTimeoutMs = 10'000;
 constexpr DWORD kCloseTimeoutMs = 10'000;
+constexpr POINT kGamePosition = {40, 400};
 
 int StartTime(const wchar_t* program, int count, const wchar_t* windowClass)
 {
@@ -102,6 +122,16 @@ int SetUp(const wchar_t* sequence, const wchar_t* click, const wchar_t* skip)
         std::fprintf(stderr, "could not pick the game window in the list\n");
         return 1;
     }
+    const std::wstring entry = ListEntries(list).front();
+    const std::optional<uint32_t> value = ParseWindowEntry(std::string(entry.begin(), entry.end()));
+    const HWND game = value ? desktop::HandleFromValue(*value) : nullptr;
+    // Below Keyloom's window, which stays on top, so that the click reaches the game;
+    // moving it is no input to it.
+    if (!game || !SetWindowPos(game, nullptr, kGamePosition.x, kGamePosition.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ||
+        !ClickToFocus(game)) {
+        std::fprintf(stderr, "could not give the game window the keyboard\n");
+        return 1;
+    }
     return 0;
 }
 
@@ -109,6 +139,88 @@ int PressHotkey()
 {
     PressKey(VK_SHIFT);
     PressKey(VK_F1);
+    return 0;
+}
+
+// The two fields a player may click while the cycle runs; clicking them changes no
+// setting.
+struct ClickedFields {
+    HWND fields[2];
+    size_t clicks = 0;
+
+    explicit ClickedFields(HWND form) : fields{GetDlgItem(form, ui::IdEdit1), GetDlgItem(form, ui::IdSpinEdit2)} {}
+    TakenInput Click(std::optional<WORD> keyBefore = std::nullopt)
+    {
+        return TimedClickToFocus(fields[clicks++ % 2], keyBefore);
+    }
+};
+
+// Presses F1 with a click right behind it; returns the time of the press.
+int64_t PressF1AndClick(ClickedFields& fields)
+{
+    const TakenInput taken = fields.Click(VK_F1);
+    std::printf("f1_click_us %lld\n", static_cast<long long>(taken.tookUs));
+    return taken.sentUs;
+}
+
+// The driver has no window to serve: it sleeps, so that it takes no CPU from the run
+// it measures and sends the wineserver no request.
+void SleepUntil(const desktop::PerformanceClock& clock, int64_t atUs)
+{
+    const int64_t waitUs = atUs - clock.NowMicroseconds();
+    if (waitUs > 0)
+        Sleep(static_cast<DWORD>(waitUs / 1000));
+}
+
+// Presses F1 alone, leaving the keyboard where it is; returns the time of the press.
+int64_t PressF1(const desktop::PerformanceClock& clock)
+{
+    const int64_t pressUs = clock.NowMicroseconds();
+    PressKey(VK_F1);
+    return pressUs;
+}
+
+int Run(int seconds, DWORD clickEveryMs)
+{
+    LinuxIds ids;
+    const HWND form = KeyloomForm();
+    if (!ReadLinuxIds(ids) || !form) {
+        std::fprintf(stderr, "expected the Linux ids of Keyloom and the wineserver on stdin, and a Keyloom window\n");
+        return 1;
+    }
+    const desktop::PerformanceClock clock;
+    ClickedFields fields(form);
+    PressKey(VK_SHIFT);
+    const CpuReading atStart = ids.Read();
+    const int64_t startUs = clickEveryMs ? PressF1AndClick(fields) : PressF1(clock);
+    const int64_t endUs = startUs + int64_t{seconds} * 1'000'000;
+    for (int64_t clickUs = startUs + int64_t{clickEveryMs} * 1000; clickEveryMs && clickUs < endUs;
+         clickUs += int64_t{clickEveryMs} * 1000) {
+        SleepUntil(clock, clickUs);
+        std::printf("click_us %lld\n", static_cast<long long>(fields.Click().tookUs));
+    }
+    SleepUntil(clock, endUs);
+    const int64_t stopUs = clickEveryMs ? PressF1AndClick(fields) : PressF1(clock);
+    const CpuReading atEnd = ids.Read();
+    std::printf("start %lld\nstop %lld\n", static_cast<long long>(startUs), static_cast<long long>(stopUs));
+    PrintCpuBetween(atStart, atEnd);
+    return 0;
+}
+
+int Toggles(int count, DWORD everyMs)
+{
+    const HWND form = KeyloomForm();
+    if (!form) {
+        std::fprintf(stderr, "no Keyloom window\n");
+        return 1;
+    }
+    const desktop::PerformanceClock clock;
+    ClickedFields fields(form);
+    PressKey(VK_SHIFT);
+    for (int i = 0; i < count; ++i) {
+        const int64_t pressUs = PressF1AndClick(fields);
+        SleepUntil(clock, pressUs + int64_t{everyMs} * 1000);
+    }
     return 0;
 }
 
@@ -220,7 +332,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: keyloom_driver start-time PROGRAM COUNT [WINDOW_CLASS] | setup SEQUENCE CLICK_MS SKIP_MS | "
-                 "press-hotkey | objects | close WINDOW_CLASS\n");
+                 "press-hotkey | run SECONDS CLICK_EVERY_MS | toggles COUNT EVERY_MS | objects | close WINDOW_CLASS\n");
     return 2;
 }
 
@@ -236,6 +348,10 @@ int wmain(int argc, wchar_t** argv)
         return SetUp(argv[2], argv[3], argv[4]);
     if (command == L"press-hotkey" && argc == 2)
         return PressHotkey();
+    if (command == L"run" && argc == 4)
+        return Run(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), std::wcstoul(argv[3], nullptr, 10));
+    if (command == L"toggles" && argc == 4)
+        return Toggles(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), std::wcstoul(argv[3], nullptr, 10));
     if (command == L"objects" && argc == 2)
         return Objects();
     if (command == L"close" && argc == 3)

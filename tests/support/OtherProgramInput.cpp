@@ -27,7 +27,7 @@ bool ClickToFocus(HWND window, POINT offset)
     return PumpUntil(kReactionTimeoutMs, [&] { return FocusOf(window) == window; });
 }
 
-int64_t TimedClickToFocus(HWND field)
+TakenInput TimedClickToFocus(HWND field, std::optional<WORD> keyBefore)
 {
     static const desktop::PerformanceClock clock;
     RECT rect;
@@ -35,11 +35,14 @@ int64_t TimedClickToFocus(HWND field)
     const POINT point = {rect.left + kIntoField.x, rect.top + kIntoField.y};
     MoveMouse(point);
     const int64_t pressedUs = clock.NowMicroseconds();
-    HoldMouseButton(point, true);
+    if (keyBefore)
+        PressKeyThenHoldMouseButton(*keyBefore, point);
+    else
+        HoldMouseButton(point, true);
     const bool moved = PumpUntil(kReactionTimeoutMs, [&] { return FocusOf(field) == field; }, 1);
     const int64_t tookUs = clock.NowMicroseconds() - pressedUs;
     HoldMouseButton(point, false);
-    return moved ? tookUs : -1;
+    return {pressedUs, moved ? tookUs : -1};
 }
 
 std::wstring TextOf(HWND control)

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 
 #include <string>
 #include <string_view>
@@ -19,12 +20,21 @@ HWND FocusOf(HWND window);
 // A click, then a wait until the keyboard focus has really moved: input sent
 // sooner can still land in the window that had it.
 bool ClickToFocus(HWND window, POINT offset = {-1, -1});
-// Clicks into `field` and returns how long its program took to act on the click,
-// in microseconds: from the moment the button went down until the keyboard focus
-// was there (read every millisecond); -1 when it did not move there in time. Input
-// waits in the program's queue while its thread is busy, so this tells how soon the
-// program answers the user.
-int64_t TimedClickToFocus(HWND field);
+// Input sent, and how long its program took to act on it (microseconds, performance
+// counter); `tookUs` is -1 when it did not in time.
+struct TakenInput {
+    int64_t sentUs;
+    int64_t tookUs;
+};
+
+// Clicks into `field` and times how long its program took to act on the click: from
+// the moment the button went down until the keyboard focus was there (read every
+// millisecond). Input waits in the program's queue while its thread is busy, so
+// this tells how soon the program answers the user. With `keyBefore`, that key is
+// pressed right before the click and the time counts from it: the program reads the
+// key first (a hotkey's message comes before the click), so this bounds how soon it
+// took the key.
+TakenInput TimedClickToFocus(HWND field, std::optional<WORD> keyBefore = std::nullopt);
 // Another program's control answers WM_GETTEXT; GetWindowText would give only the
 // text it was created with.
 std::wstring TextOf(HWND control);

@@ -1,5 +1,7 @@
 #include "RealInput.h"
 
+#include <iterator>
+
 namespace keyloom::testing {
 
 namespace {
@@ -57,6 +59,13 @@ void HoldMouseButton(POINT screen, bool down)
 {
     INPUT input = MouseInput(screen, down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
     SendInput(1, &input, sizeof input);
+}
+
+void PressKeyThenHoldMouseButton(WORD virtualKey, POINT screen)
+{
+    INPUT inputs[] = {KeyInput(virtualKey, 0, 0), KeyInput(virtualKey, 0, KEYEVENTF_KEYUP),
+                      MouseInput(screen, MOUSEEVENTF_LEFTDOWN)};
+    SendInput(static_cast<UINT>(std::size(inputs)), inputs, sizeof(INPUT));
 }
 
 void MoveMouse(POINT screen)

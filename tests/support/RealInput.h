@@ -31,6 +31,10 @@ void HoldKey(WORD virtualKey, bool down);
 // Presses or releases the left mouse button at a point without pumping messages,
 // so that a window procedure can use it.
 void HoldMouseButton(POINT screen, bool down);
+// Presses and releases `virtualKey` and presses the left mouse button at a point,
+// in one injection and without pumping messages: the program that gets them reads
+// them in that order.
+void PressKeyThenHoldMouseButton(WORD virtualKey, POINT screen);
 void MoveMouse(POINT screen);
 void TypeText(std::wstring_view text);
 void ClickAt(POINT screen, bool doubleClick = false);

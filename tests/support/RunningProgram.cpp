@@ -31,13 +31,17 @@ BOOL CALLBACK MatchProgramWindow(HWND window, LPARAM searchAddress)
 
 }  // namespace
 
-std::wstring ProgramUnderTest(std::wstring_view besideTheTest, std::wstring_view pathInBuild)
+std::wstring PathUnderTest(std::wstring_view besideTheTest, std::wstring_view pathInBuild)
 {
     wchar_t build[MAX_PATH];
     const DWORD length = GetEnvironmentVariableW(L"KEYLOOM_SHIPPED_BUILD", build, MAX_PATH);
-    const std::wstring path = length > 0 && length < MAX_PATH ? std::wstring(build, length) + L"\\" + std::wstring(pathInBuild)
-                                                              : std::wstring(besideTheTest);
-    return L"\"" + path + L"\"";
+    return length > 0 && length < MAX_PATH ? std::wstring(build, length) + L"\\" + std::wstring(pathInBuild)
+                                           : std::wstring(besideTheTest);
+}
+
+std::wstring ProgramUnderTest(std::wstring_view besideTheTest, std::wstring_view pathInBuild)
+{
+    return L"\"" + PathUnderTest(besideTheTest, pathInBuild) + L"\"";
 }
 
 HWND FindProgramWindow(DWORD process, std::wstring_view windowClass, bool mustBeVisible)

@@ -7,10 +7,12 @@
 
 namespace keyloom::testing {
 
-// A program the test starts, ready for a command line (quoted). With the
-// environment variable KEYLOOM_SHIPPED_BUILD naming a build folder (as a Windows
-// path), that build's copy at `pathInBuild`; otherwise `besideTheTest`, the copy
-// built with the test. This lets the 64-bit tests drive the shipped 32-bit program.
+// A file of the build the test uses: with the environment variable
+// KEYLOOM_SHIPPED_BUILD naming a build folder (as a Windows path), that build's copy
+// at `pathInBuild`; otherwise `besideTheTest`, the copy built with the test. This lets
+// the 64-bit tests drive the shipped 32-bit program.
+std::wstring PathUnderTest(std::wstring_view besideTheTest, std::wstring_view pathInBuild);
+// A program the test starts (see PathUnderTest), ready for a command line (quoted).
 std::wstring ProgramUnderTest(std::wstring_view besideTheTest, std::wstring_view pathInBuild);
 
 #ifdef KEYLOOM_PROGRAM

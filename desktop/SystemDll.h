@@ -1,0 +1,55 @@
+#pragma once
+
+#include <windows.h>
+
+namespace keyloom::desktop {
+
+// Players start Keyloom.exe from wherever they saved it, often a downloads folder,
+// which Windows searches for a DLL before the system folder. The program therefore
+// imports only DLLs that the system always loads from its own folder (known DLLs, and
+// comctl32, which the manifest's side-by-side dependency names), and loads anything
+// else, and functions newer than Windows 7, only from the system folder.
+
+// A function of a loaded module; null when the module or the function is missing.
+template <typename Function>
+Function* FunctionIn(HMODULE module, const char* name)
+{
+    return module ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+// Looks a function up in a DLL the process has loaded already; null when that
+// Windows lacks it.
+template <typename Function>
+Function* LoadedFunction(const wchar_t* dll, const char* name)
+{
+    return FunctionIn<Function>(GetModuleHandleW(dll), name);
+}
+
+// From now on, DLLs that the process loads, the system's own loading included (visual
+// styles, for example), come from the system folder only, never from the program's
+// folder or the current one. The first thing the program does.
+void LimitDllSearchToSystemFolder();
+
+// A DLL of the system folder, loaded at run time and freed with the object.
+class SystemDll {
+public:
+    // Loads `name` (as "winmm.dll") from the system folder; null when it cannot.
+    explicit SystemDll(const wchar_t* name);
+    ~SystemDll();
+    SystemDll(const SystemDll&) = delete;
+    SystemDll& operator=(const SystemDll&) = delete;
+
+    explicit operator bool() const { return module_ != nullptr; }
+
+    // One of its functions; null when it lacks it or was not loaded.
+    template <typename Function>
+    Function* Find(const char* name) const
+    {
+        return FunctionIn<Function>(module_, name);
+    }
+
+private:
+    HMODULE module_;
+};
+
+}  // namespace keyloom::desktop
