@@ -5,11 +5,15 @@
 //           "floor"    the least this platform needs: a high-resolution waitable
 //                      timer armed for each due time and waited on by the UI thread's
 //                      own loop, and a plain SendMessage pair per key;
+//           "floor-window" the floor in a program that shows a window, as Keyloom
+//                      does: under Wine a thread with a window on the display does
+//                      more at each wake-up;
 //           "rearmed"  a message timer (SetTimer) re-armed whenever the interval
 //                      changes, as a plain platform timer behaves, with the
 //                      program's key delivery.
-// All three walk the sequence with the program's KeyCycle, and the first two keep
-// their grid with its SteadyTimer, so they differ only in how ticks and keys travel.
+// The others have a message-only window. All walk the sequence with the program's
+// KeyCycle, and all but "rearmed" keep their grid with its SteadyTimer, so they
+// differ only in how ticks and keys travel.
 // Standard input gives one line first: the Linux process ids of this program and of
 // the prefix's wineserver (Wine opens files inside the wineserver, so /proc/self
 // would be the server's). Prints "start <microseconds>" (performance counter) when
@@ -27,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "AnsiText.h"
 #include "KeyCycle.h"
@@ -286,11 +291,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 6) {
-        std::fputs("usage: cycle_bench keyloom|floor|rearmed SEQUENCE CLICK_MS SKIP_MS SECONDS [TITLE]\n", stderr);
+        std::fputs("usage: cycle_bench keyloom|floor|floor-window|rearmed SEQUENCE CLICK_MS SKIP_MS SECONDS [TITLE]\n",
+                   stderr);
         return 2;
     }
     const std::map<std::wstring, bool (*)(const Setup&)> senders = {
-        {L"keyloom", &RunKeyloom}, {L"floor", &RunFloor}, {L"rearmed", &RunReArmed}};
+        {L"keyloom", &RunKeyloom}, {L"floor", &RunFloor}, {L"floor-window", &RunFloor}, {L"rearmed", &RunReArmed}};
     const auto sender = senders.find(argv[1]);
     FixedFields fields;
     fields.text = desktop::ToAnsiCodePage(argv[2]);
@@ -313,7 +319,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     windowClass.lpszClassName = L"KeyloomCycleBench";
     RegisterClassW(&windowClass);
     const HWND window =
-        CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+        std::wstring_view(argv[1]) == L"floor-window"
+            ? CreateWindowExW(0, windowClass.lpszClassName, L"cycle_bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 0, 300,
+                              200, nullptr, nullptr, instance, nullptr)
+            : CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
     const HWND target = FindTarget(title);
     if (!window || !target) {
         std::fputs("cycle_bench: no window or no target\n", stderr);

@@ -124,6 +124,7 @@ def run_figures(args):
         "sender": args.sender,
         "click": args.click,
         "keys": keys,
+        "first": errors[0],
         "mean": statistics.fmean(errors),
         "mean_abs": statistics.fmean(abs(error) for error in errors),
         "p99_abs": percentile([abs(error) for error in errors], 0.99),
@@ -137,30 +138,44 @@ def run_figures(args):
     }
 
 
-def paced_figures(args):
-    """Each key-down against the first frame that began after its due time. A key
-    stands for the latest ideal key of its code due by the frame that handled it. Due
-    times count from the start press, before Keyloom took it: a key that came in its
-    first frame may count as a frame late, never the other way round."""
-    driver, lists = read_driver(args.driver_output)
-    start_us, stop_us = int(driver["start"]), int(driver["stop"])
-    frame_us = args.frame * 1000
-    ideal, due = keys_until_stop(args, driver)
+def frames_late_from(origin_us, ideal, keys, frame_us):
+    """Each key-down against the first frame that began after its due time, counted
+    from `origin_us`: how many frames later it came (0: in that frame). A key stands
+    for the latest ideal key of its code due by the frame that handled it."""
     frames_late, following = [], 0
-    for code, _at_us, handled_us, previous_us in key_downs(args.keys):
+    for code, _at_us, handled_us, previous_us in keys:
         step = None
         for j in range(following, len(ideal)):
-            if start_us + ideal[j][0] * 1000 > handled_us + EARLY_US:
+            if origin_us + ideal[j][0] * 1000 > handled_us + EARLY_US:
                 break
             if ideal[j][1] == code:
                 step = j
         if step is None:
-            raise SystemExit(f"frames {args.frame} ms, click {args.click} ms: a key {code} came that was not due")
-        due_us = start_us + ideal[step][0] * 1000
+            return None
+        due_us = origin_us + ideal[step][0] * 1000
         frames_late.append(0 if previous_us < due_us else 1 + (previous_us - due_us) // frame_us)
         following = step + 1
-    if not frames_late:
+    return frames_late
+
+
+def paced_figures(args):
+    """Due times count from the moment Keyloom took the start press: after the press,
+    and no later than it had taken the click right behind the press too (the first
+    "f1_click_us"). Of the moments in that span, 0.1 ms apart, the one that puts the
+    most keys in their first frame is taken."""
+    driver, lists = read_driver(args.driver_output)
+    start_us, stop_us = int(driver["start"]), int(driver["stop"])
+    frame_us = args.frame * 1000
+    ideal, due = keys_until_stop(args, driver)
+    keys = key_downs(args.keys)
+    if not keys:
         raise SystemExit(f"frames {args.frame} ms, click {args.click} ms: no key arrived")
+    took_us = max(lists["f1_click_us"][0], 0) if lists["f1_click_us"] else 0
+    placings = [frames_late_from(start_us + offset, ideal, keys, frame_us) for offset in range(0, took_us + 1, 100)]
+    placings = [placing for placing in placings if placing is not None]
+    if not placings:
+        raise SystemExit(f"frames {args.frame} ms, click {args.click} ms: a key came that was not due")
+    frames_late = max(placings, key=lambda placing: placing.count(0))
     return click_figures(lists) | {
         "frame": args.frame,
         "click": args.click,
@@ -189,6 +204,7 @@ def cell(figures, figure, form):
 # Columns of the table: (heading, figure, format, compared with the floor).
 COLUMNS = [
     ("keys", "keys", "{:.0f}", False),
+    ("first key", "first", "{:+.2f}", False),
     ("mean", "mean", "{:+.2f}", False),
     ("mean abs", "mean_abs", "{:.2f}", True),
     ("p99 abs", "p99_abs", "{:.2f}", True),
@@ -199,8 +215,9 @@ COLUMNS = [
     ("CPU/key, sender", "cpu_ms_per_key", "{:.3f}", True),
     ("of it UI thread", "ui_cpu_ms_per_key", "{:.3f}", False),
     ("CPU/key, wineserver", "server_cpu_ms_per_key", "{:.3f}", True),
-    ("F1 taken, most", "f1_click_ms_max", "{:.1f}", False),
 ]
+# Set beside Keyloom.exe apart: the least a program with a window needs.
+FLOOR_WITH_WINDOW = "floor-window"
 
 
 def table(path):
@@ -222,6 +239,12 @@ def table(path):
                     text += f" ({figures[figure] / floor[figure]:.2f}x)"
                 cells.append(text)
             print(f"| {sender} | {click} | {count} | " + " | ".join(cells) + " |")
+    for click in sorted({click for click, _ in medians}, reverse=True):
+        program, with_window = (medians.get((click, name), ({}, 0))[0] for name in (PROGRAM, FLOOR_WITH_WINDOW))
+        if program and with_window:
+            ratios = ", ".join(f"{heading} {program[figure] / with_window[figure]:.2f}x" for heading, figure, _, compared
+                               in COLUMNS if compared and with_window.get(figure, 0) > 0)
+            print(f"\n{PROGRAM} at {click} ms against the floor with a window: {ratios}")
 
 
 # Columns of the paced table: (heading, figure, format, the least possible).

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Key arrival timing, CPU per key and how soon Keyloom takes the player's input,
 # under Wine. "12 3", skip wait 120 ms throughout.
-# 1. Against a stand-in game that reads each message as it comes, four senders side
+# 1. Against a stand-in game that reads each message as it comes, five senders side
 #    by side in the same run: the finished Keyloom.exe, started and driven with real
-#    input by keyloom_driver (F1, SECONDS of cycle, F1); the bench's sender built from
-#    Keyloom's parts ("keyloom"); the floor (the least this platform needs); a message
-#    timer re-armed whenever the interval changes. Click waits of 50 and 10 ms.
+#    input by keyloom_driver (F1, SECONDS of cycle, F1; the game has the keyboard);
+#    the bench's sender built from Keyloom's parts ("keyloom"); the floor (the least
+#    this platform needs); the floor in a program that shows a window, as Keyloom.exe
+#    does ("floor-window"); a message timer re-armed whenever the interval changes.
+#    Click waits of 50 and 10 ms.
 # 2. Against a stand-in that reads its messages once per frame, as a game does:
 #    Keyloom.exe at frames of 16, 33 and 100 ms, at a click wait of at least a frame
 #    and at one shorter, while the driver clicks into its window every 200 ms.
@@ -13,7 +15,7 @@
 #    it hangs, each press with a click right behind it.
 # Each run of 1 and 2 lasts SECONDS, REPEATS times, the cases taking turns; the
 # tables show the median of each figure over the repeats. With the defaults (30 s,
-# 5 repeats) it takes about 40 minutes on an idle machine.
+# 5 repeats) it takes about 45 minutes on an idle machine.
 # usage: bench/run.sh [SECONDS [REPEATS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +24,7 @@ repeats=${2:-5}
 sequence="12 3"
 skip=120
 clicks=(50 10)
-senders=(program keyloom floor rearmed)
+senders=(program keyloom floor floor-window rearmed)
 # Frame time and click wait of the paced runs: one wait of a frame or more, one shorter.
 paced=("16 50" "16 10" "33 50" "33 20" "100 100" "100 50")
 clicks_every_ms=200
@@ -113,7 +115,7 @@ hung_game() {
   driver toggles 21 250 >"$name.out"
   driver close TForm1 >/dev/null
   kill "$(wine_process_pid "$prefix" stand_in_game.exe)"
-  wait || true
+  wait 2>/dev/null || true
   tail -n +2 "$name.out" >"$name.during"
   python3 bench/analyze.py toggles "$name.during"
 }
