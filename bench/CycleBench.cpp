@@ -121,13 +121,7 @@ public:
           timer_(CreateWaitableTimerExW(nullptr, nullptr, desktop::kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS))
     {
     }
-    void ArmAt(int64_t dueMicroseconds) override
-    {
-        const int64_t wait = dueMicroseconds - clock_.NowMicroseconds();
-        LARGE_INTEGER relative;
-        relative.QuadPart = wait > 0 ? -wait * 10 : -1;
-        SetWaitableTimer(timer_.get(), &relative, 0, nullptr, nullptr, FALSE);
-    }
+    void ArmAt(int64_t dueMicroseconds) override { desktop::SetTimerAt(timer_.get(), dueMicroseconds, clock_); }
     void Cancel() override { CancelWaitableTimer(timer_.get()); }
     HANDLE Handle() const { return timer_.get(); }
     bool HighResolution() const { return static_cast<bool>(timer_); }

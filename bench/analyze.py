@@ -85,14 +85,30 @@ def keys_until_stop(args, driver):
     return ideal, sum(1 for t, _ in ideal if t < run_ms)
 
 
-def compared_keys(args, driver, arrived):
+def compared_keys(args, driver):
     """The ideal keys the arrivals are compared with: those of the ticks cycle_bench
-    counted; for the program, those due before F1 stopped it, and one more when it
-    came (the program may take the press just after it came due)."""
+    counted; for the program, those due before F1 stopped it, and a pass beyond (the
+    program may take the press just after a key came due)."""
     if "steps" in driver:
         return ideal_key_times(args.sequence, args.click, args.skip, int(driver["steps"]))
-    ideal, due = keys_until_stop(args, driver)
-    return ideal[:due + 1] if arrived == due + 1 else ideal[:due]
+    return keys_until_stop(args, driver)[0]
+
+
+def matched(arrivals, ideal):
+    """Pairs each arrival with the ideal key it stands for, in order: the next one of
+    its code. A key due while the game has not handled the last key-down yet (after a
+    stall) is skipped, so some ideal keys get no arrival. Returns the pairs (arrival,
+    ideal time) and how many ideal keys before the last one paired were skipped; None
+    when an arrival stands for none."""
+    pairs, j = [], 0
+    for got, code in arrivals:
+        while j < len(ideal) and ideal[j][1] != code:
+            j += 1
+        if j == len(ideal):
+            return None
+        pairs.append((got, ideal[j][0]))
+        j += 1
+    return pairs, j - len(pairs)
 
 
 def click_figures(lists):
@@ -109,10 +125,11 @@ def run_figures(args):
     driver, lists = read_driver(args.driver_output)
     start_us = int(driver["start"])
     arrivals = [((at_us - start_us) / 1000.0, code) for code, at_us, _, _ in key_downs(args.keys)]
-    ideal = compared_keys(args, driver, len(arrivals))
-    if [code for _, code in arrivals] != [code for _, code in ideal]:
-        raise SystemExit(f"{args.sender}: {len(arrivals)} keys arrived, {len(ideal)} expected, or in another order")
-    errors = [got - want for (got, _), (want, _) in zip(arrivals, ideal)]
+    pairing = matched(arrivals, compared_keys(args, driver))
+    if not arrivals or pairing is None:
+        raise SystemExit(f"{args.sender}: {len(arrivals)} keys arrived, not in the sequence's order")
+    pairs, skipped = pairing
+    errors = [got - want for got, want in pairs]
     # A key later than the one before it by a whole click interval or more means the
     # schedule was pushed back (a stall, or the timer's own late start).
     changes = [later - earlier for earlier, later in zip(errors, errors[1:])]
@@ -132,6 +149,7 @@ def run_figures(args):
         "last": errors[-1],
         "p99_change": percentile([abs(change) for change in changes], 0.99),
         "pushed_back": sum(1 for change in changes if change >= args.click),
+        "skipped": skipped,
         "cpu_ms_per_key": cpu["cpu_ns"] / 1e6 / keys,
         "ui_cpu_ms_per_key": cpu["ui_cpu_ns"] / 1e6 / keys,
         "server_cpu_ms_per_key": cpu["server_cpu_ns"] / 1e6 / keys,
@@ -212,6 +230,7 @@ COLUMNS = [
     ("last key", "last", "{:+.2f}", False),
     ("p99 key-to-key change", "p99_change", "{:.2f}", False),
     ("pushed back", "pushed_back", "{:.0f}", False),
+    ("skipped", "skipped", "{:.0f}", False),
     ("CPU/key, sender", "cpu_ms_per_key", "{:.3f}", True),
     ("of it UI thread", "ui_cpu_ms_per_key", "{:.3f}", False),
     ("CPU/key, wineserver", "server_cpu_ms_per_key", "{:.3f}", True),

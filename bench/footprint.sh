@@ -3,8 +3,9 @@
 # data, resources... from its section sizes) and, under Wine beside a stand-in
 # game, the time to the main window against that of a bare window program built
 # the same way (bench/BareWindow.cpp), CPU and wake-ups while idle and while the
-# cycle runs ("12 3", click wait 50 ms, skip wait 120 ms), memory and window-system
-# objects. CPU, wake-ups and memory are read from Linux (/proc) for the Wine process
+# cycle runs ("12 3", click wait 50 ms, skip wait 120 ms), against a stand-in that
+# reads each message as it comes and against one that reads them once per 33 ms
+# frame, as a game does, memory and window-system objects. CPU, wake-ups and memory are read from Linux (/proc) for the Wine process
 # that runs Keyloom.exe. Prints Markdown tables; takes about 2 minutes once both
 # builds and the prefix are made.
 # usage: bench/footprint.sh
@@ -129,6 +130,10 @@ bare_median=$(median "${bare_starts[@]}")
 start_ratio=$(awk -v k="$start_median" -v b="$bare_median" 'BEGIN { printf "%.2f", k / b }')
 
 keys=$out/footprint.keys
+paced_keys=$out/footprint-paced.keys
+# Keyloom's key-downs in a game's record (WM_KEYDOWN is 256; Keyloom's keys have lParam 0).
+key_downs() { awk '$1 == 256 && $3 == 0 { n++ } END { print n + 0 }' "$1"; }
+
 scripts/wine-run "$prefix" "$build/tests/support/stand_in_game.exe" "$(windows_path "$keys")" &
 sleep 1
 scripts/wine-run "$prefix" "$keyloom_exe" &
@@ -145,10 +150,22 @@ probe press-hotkey
 measure "$pid" "$run_s"
 run_cpu=$cpu run_woke=$woke run_rate=$wake_rate
 probe press-hotkey
+
+# The same beside a game that reads its messages once per 33 ms frame, picked in
+# place of the first, whose record is complete once it has closed.
+probe close KeyloomRecordingWindow >/dev/null
+run_keys=$(key_downs "$keys")
+scripts/wine-run "$prefix" "$build/tests/support/stand_in_game.exe" "$(windows_path "$paced_keys")" --frame-ms 33 &
+sleep 1
+probe setup "$sequence" "$click" "$skip"
+probe press-hotkey
+measure "$pid" "$run_s"
+paced_cpu=$cpu paced_woke=$woke paced_rate=$wake_rate
+probe press-hotkey
 run_memory=$(memory "$pid")
 gui_run=$(probe objects)
-# Keyloom's keys have lParam 0 (WM_KEYDOWN is 256).
-run_keys=$(awk '$1 == 256 && $3 == 0 { n++ } END { print n + 0 }' "$keys")
+probe close KeyloomRecordingWindow >/dev/null
+paced_run_keys=$(key_downs "$paced_keys")
 
 WINEPREFIX=$prefix "$wine_dir/wineserver" -k
 
@@ -170,6 +187,9 @@ echo "| wake-ups idle, $idle_s s ($idle_threads threads) | $idle_woke ($idle_rat
 echo "| CPU running, $run_s s | $run_cpu of a core | ≤ 1 % |"
 echo "| wake-ups running, $run_s s | $run_woke ($run_rate/s) | |"
 echo "| keys the game got while running | $run_keys | |"
+echo "| CPU running, $run_s s, game reading once per 33 ms frame | $paced_cpu of a core | ≤ 1 % |"
+echo "| wake-ups running, $run_s s, game reading once per 33 ms frame | $paced_woke ($paced_rate/s) | |"
+echo "| keys that game got while running | $paced_run_keys | |"
 echo "| memory idle | $idle_memory | |"
 echo "| memory after the run | $run_memory | |"
 echo "| objects idle (USER, GDI, windows, kernel handles) | $(object_counts "$gui_idle") | |"

@@ -15,7 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # libraries carry debug sections, about half of an unstripped program. Sections
 # nothing refers to are dropped; no link time is stamped into the PE header, so
 # the same sources give the same bytes.
-set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+# __DATE__ and __TIME__ would make each build's bytes differ: an error.
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections -Werror=date-time")
 # Address space layout randomisation and no execution from data pages, stated rather
 # than left to the linker's defaults, which have changed between binutils versions;
 # 64-bit programs also get the whole 64-bit address space for it.

@@ -48,7 +48,20 @@ void KeyCycle::StopCycle()
         events_->CycleStopped();
 }
 
+// A step that fails (memory ran out reading a field) stops the cycle and lets the
+// failure on to whoever runs the tick, which tells the user: a cycle that ran on would
+// fail again at every tick.
 void KeyCycle::Timer1Timer()
+{
+    try {
+        Step();
+    } catch (...) {
+        StopCycle();
+        throw;
+    }
+}
+
+void KeyCycle::Step()
 {
     // An empty sequence has no step to take: the cycle just keeps time.
     if (sequence_.empty()) {

@@ -78,6 +78,7 @@ public:
     bool Running() const { return running_; }
 
 private:
+    void Step();
     bool NextStepIsPause() const;
 
     CycleTimer& timer_;

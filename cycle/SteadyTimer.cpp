@@ -42,10 +42,22 @@ void SteadyTimer::OnAlarm()
     }
     const int64_t tickDue = due_;
     inTick_ = true;
-    if (handler_)
-        handler_();
+    try {
+        if (handler_)
+            handler_();
+    } catch (...) {
+        // A handler that fails leaves the timer as one that returns: still ticking,
+        // unless the handler stopped it.
+        FinishTick(tickDue);
+        throw;
+    }
+    FinishTick(tickDue);
+}
+
+// The handler may have stopped the timer or restarted it with a fresh due time.
+void SteadyTimer::FinishTick(int64_t tickDue)
+{
     inTick_ = false;
-    // The handler may have stopped the timer or restarted it with a fresh due time.
     if (enabled_ && due_ == tickDue)
         ScheduleAfterTick(tickDue);
 }

@@ -57,6 +57,7 @@ public:
 
 private:
     void ArmOneIntervalAfter(int64_t origin);
+    void FinishTick(int64_t tickDue);
     void ScheduleAfterTick(int64_t tickDue);
 
     const Clock& clock_;

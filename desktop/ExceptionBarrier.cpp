@@ -19,8 +19,16 @@ void ShowCurrentException(HWND owner) noexcept
     if (!MultiByteToWideChar(CP_ACP, 0, what, -1, text, static_cast<int>(std::size(text))))
         text[0] = L'\0';  // a message too long to show: the box still tells that something failed
     text[std::size(text) - 1] = L'\0';
+    // One box at a time on a thread: the box's own loop runs procedures that may fail
+    // again for the same cause (a field that fails as the box takes its focus), and a
+    // box behind a box would only hide the first from the user.
+    static thread_local bool boxShown = false;
+    if (boxShown)
+        return;
+    boxShown = true;
     // Silent by design when even the box cannot be shown: there is no other way to tell.
     MessageBoxW(owner, text, kProgramTitle, MB_OK | MB_ICONERROR);
+    boxShown = false;
 }
 
 }  // namespace keyloom::desktop

@@ -40,6 +40,14 @@ int64_t PerformanceClock::NowMicroseconds() const
     return seconds * 1'000'000 + rest * 1'000'000 / ticksPerSecond_;
 }
 
+bool SetTimerAt(HANDLE timer, int64_t atMicroseconds, const PerformanceClock& clock)
+{
+    const int64_t wait = atMicroseconds - clock.NowMicroseconds();
+    LARGE_INTEGER relative;
+    relative.QuadPart = wait > 0 ? -wait * 10 : -1;
+    return SetWaitableTimer(timer, &relative, 0, nullptr, nullptr, FALSE) != FALSE;
+}
+
 TickAlarm::TickAlarm(HWND window, UINT message, const PerformanceClock& clock)
     : window_(window), message_(message), clock_(clock)
 {
@@ -81,10 +89,11 @@ void TickAlarm::ArmAt(int64_t dueMicroseconds)
     // Counted before the watchdog's timer is set, so that whenever it goes off from
     // now on it posts this arming or a later one, never one OnPosted would drop.
     arming_.fetch_add(1);
-    SetTimerAt(timer_.get(), wakeAt_);
-    // While the main loop takes the ticks the watchdog only stands by, a little after
-    // the loop would have taken this one.
-    SetTimerAt(watchdogTimer_.get(), mainLoopAway_ ? wakeAt_ : wakeAt_ + kWatchdogGraceMicroseconds);
+    // Neither setting can fail with a valid timer handle and a relative time. While the
+    // main loop takes the ticks the watchdog only stands by, a little after the loop
+    // would have taken this one.
+    SetTimerAt(timer_.get(), wakeAt_, clock_);
+    SetTimerAt(watchdogTimer_.get(), mainLoopAway_ ? wakeAt_ : wakeAt_ + kWatchdogGraceMicroseconds, clock_);
 }
 
 void TickAlarm::Cancel()
@@ -140,17 +149,6 @@ void TickAlarm::Notify()
     pending_ = false;
     if (listener_)
         listener_();
-}
-
-// Relative due times follow the performance counter, not the wall clock, so a
-// change of the system time cannot move a tick.
-void TickAlarm::SetTimerAt(HANDLE timer, int64_t atMicroseconds)
-{
-    const int64_t wait = atMicroseconds - clock_.NowMicroseconds();
-    LARGE_INTEGER relative;
-    relative.QuadPart = wait > 0 ? -wait * 10 : -1;
-    // Cannot fail with a valid timer handle and a relative time.
-    SetWaitableTimer(timer, &relative, 0, nullptr, nullptr, FALSE);
 }
 
 // Asked for only while a tick is pending: a raised resolution costs the whole

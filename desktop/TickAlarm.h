@@ -27,6 +27,12 @@ private:
     int64_t ticksPerSecond_;
 };
 
+// Sets a waitable timer to go off once at `atMicroseconds` on `clock`, or at once
+// when that has passed. The due time is relative, following the performance counter,
+// not the wall clock, so a change of the system time cannot move it. False when the
+// timer could not be set.
+bool SetTimerAt(HANDLE timer, int64_t atMicroseconds, const PerformanceClock& clock);
+
 // The system timer's resolution, raised to 1 ms on request. A plain waitable timer
 // wakes at that resolution (15.6 ms by default); a high-resolution one does not need
 // it. winmm, which sets it, is loaded, from the system folder, only when this is made.
@@ -101,7 +107,6 @@ public:
 
 private:
     static DWORD WINAPI WatchdogLoop(void* self) noexcept;
-    void SetTimerAt(HANDLE timer, int64_t atMicroseconds);
     void LearnLateness(int64_t lateMicroseconds);
     void RaiseSystemTimerResolution(bool raise);
     void OnPost(WPARAM arming, bool mainLoopAway);

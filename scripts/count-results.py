@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""usage: count-results.py TESTS_DIR < CTEST_OUTPUT
+"""usage: count-results.py TESTS_DIR CTEST_JSON < CTEST_OUTPUT
 
 Prints "PASSED FAILED SKIPPED" for one ctest run: GoogleTest programs count by
 their cases, read from the NAME.xml each run leaves under TESTS_DIR, so that a
 case skipped inside a passing program counts as skipped; every other test counts
-as itself. A program that failed beyond its cases (a crash, a time-out, failures
-outside any case) adds one failure of its own.
+as itself. CTEST_JSON is what `ctest --show-only=json-v1` tells of the tests: a test
+whose command asks for --gtest_output is a GoogleTest program. Such a program fails
+once more when it failed beyond its cases (a crash, a time-out, failures outside any
+case), when it left no report, or when its report holds no case (a filter that
+selects none passes without running anything).
 """
+import json
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -27,8 +31,15 @@ def case_counts(report):
     return passed, failed, skipped
 
 
+def googletest_programs(ctest_json):
+    tests = json.load(open(ctest_json)).get("tests", [])
+    return {test["name"] for test in tests
+            if any(argument.startswith("--gtest_output") for argument in test.get("command", []))}
+
+
 def main():
     reports = {report.stem: report for report in Path(sys.argv[1]).rglob("*.xml")}
+    programs = googletest_programs(sys.argv[2])
     passed = failed = skipped = 0
     for line in sys.stdin:
         match = RESULT.match(line)
@@ -37,10 +48,11 @@ def main():
         name, status = match.groups()
         if status == "Skipped":
             skipped += 1
-        elif name in reports:
-            cases = case_counts(reports[name])
+        elif name in programs:
+            cases = case_counts(reports[name]) if name in reports else (0, 0, 0)
             passed, skipped = passed + cases[0], skipped + cases[2]
-            failed += cases[1] + (status != "Passed" and cases[1] == 0)
+            ran_nothing = sum(cases) == 0
+            failed += cases[1] + ((status != "Passed" and cases[1] == 0) or ran_nothing)
         elif status == "Passed":
             passed += 1
         else:

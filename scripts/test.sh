@@ -41,7 +41,8 @@ test_preset() {
     failed=$((failed + 1))
     return
   fi
-  read -r p f s < <(echo "$log" | python3 scripts/count-results.py "build/$preset/tests")
+  ctest --preset "$preset" --show-only=json-v1 >"build/$preset/tests.json"
+  read -r p f s < <(echo "$log" | python3 scripts/count-results.py "build/$preset/tests" "build/$preset/tests.json")
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
 }
 

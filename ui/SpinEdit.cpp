@@ -146,9 +146,14 @@ LRESULT SpinEdit::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 1;  // keep the arrows' own position unchanged
         }
         break;
-    case WM_KILLFOCUS:
+    case WM_KILLFOCUS: {
+        // The edit takes the loss first: a clamp that fails (memory ran out reading the
+        // text) must not leave it believing it still has the focus, deaf to the click
+        // that would give it back.
+        const LRESULT result = DefSubclassProc(edit_, message, wParam, lParam);
         ClampToRange();
-        break;
+        return result;
+    }
     case WM_SIZE:
         FitTextBesideArrows();
         break;

@@ -146,7 +146,7 @@ TEST(DllPlanting, NoDllBesideKeyloomLoadsButThoseTheSystemLoadsBeforeItsFirstLin
             others.push_back(dll);
     ASSERT_TRUE(std::ranges::find(others, std::wstring_view(L"winmm")) != others.end());
 
-    const PlantedFolder keyloom(PathUnderTest(KEYLOOM_PROGRAM, L"app\\Keyloom.exe"), others);
+    const PlantedFolder keyloom(KeyloomFile(), others);
     ASSERT_TRUE(keyloom.Ready());
     {
         RunningProgram program(L"\"" + keyloom.Program() + L"\"", ui::TForm1::kClassName);

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "RunningProgram.h"
 #include "ScopedGdi.h"
 
 namespace keyloom::testing {
@@ -22,11 +23,12 @@ using ScopedModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDelet
 using ui::ScopedIcon;
 using ScopedBitmap = ui::ScopedGdiObject<HBITMAP>;
 
-// Keyloom.exe's resources, without running it.
+// Keyloom.exe's resources, without running it: the shipped build's copy when the
+// test drives that one (see PathUnderTest).
 ScopedModule LoadProgramResources()
 {
     wchar_t path[MAX_PATH];
-    if (!GetFullPathNameW(KEYLOOM_PROGRAM, MAX_PATH, path, nullptr))
+    if (!GetFullPathNameW(KeyloomFile().c_str(), MAX_PATH, path, nullptr))
         return nullptr;
     return ScopedModule(LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
 }
@@ -86,7 +88,7 @@ TEST_P(ProgramIcon, EveryStoredSizeDecodesToItselfWithItsAlpha)
 {
     const int size = GetParam();
     const ScopedModule program = LoadProgramResources();
-    ASSERT_TRUE(program) << "cannot load the resources of " << KEYLOOM_PROGRAM;
+    ASSERT_TRUE(program) << "cannot load the resources of Keyloom.exe";
     const ScopedIcon icon = DecodeIconImage(program.get(), size);
     ASSERT_TRUE(icon) << "the system decodes no icon image of " << size << " px";
 

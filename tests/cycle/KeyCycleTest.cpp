@@ -147,6 +147,27 @@ TEST(KeyCycleToggle, TellsEachStartAndStop)
     EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped"}));
 }
 
+// A step that fails, as when memory runs out reading a wait, stops the cycle and lets
+// the failure through to the loop that ran the tick; the hotkey then starts the cycle
+// as ever.
+TEST(KeyCycleFailure, AFailingStepStopsTheCycleAndTheHotkeyStartsItAgain)
+{
+    SimulatedLoop loop;
+    loop.fields.text = "12";
+    loop.fields.click = 50;
+    loop.cycle.WMHotKey();
+    loop.fields.failReading = true;
+    EXPECT_THROW(loop.RunUntil(60), std::bad_alloc);
+    EXPECT_FALSE(loop.cycle.Running());
+    EXPECT_FALSE(loop.alarm.due) << "a cycle stopped by a failure leaves no wake-up pending";
+    EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped"}));
+
+    loop.fields.failReading = false;
+    loop.cycle.WMHotKey();
+    loop.RunUntil(200);
+    EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {100, '1'}, {150, '2'}, {200, '1'}}));
+}
+
 struct ClampCase {
     int fieldValue;
     int64_t waitMs;

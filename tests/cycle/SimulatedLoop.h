@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -33,9 +34,15 @@ public:
 class FakeFields final : public CycleFields {
 public:
     std::string KeySequenceText() const override { return text; }
-    int ClickIntervalValue() const override { return click; }
+    int ClickIntervalValue() const override
+    {
+        if (failReading)
+            throw std::bad_alloc();
+        return click;
+    }
     int SkipIntervalValue() const override { return skip; }
     std::string text = "1";
+    bool failReading = false;  // as when memory runs out reading the field
     int click = 500;
     int skip = 500;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "SimulatedLoop.h"
 
 namespace keyloom::testing {
@@ -36,6 +38,22 @@ TEST_F(SteadyTimerTest, LateWakeUpsDoNotAddUp)
     ASSERT_EQ(ticks.size(), 1000u);
     EXPECT_EQ(ticks.back(), Ms(10'000) + 3000 + (999 % 7) * 1000) << "the 1000th tick is due at 10 s, not later";
     EXPECT_EQ(*alarm.due, Ms(10'010));
+}
+
+// A handler that fails once leaves the timer on its grid, ticking as before.
+TEST_F(SteadyTimerTest, AHandlerThatThrowsLeavesTheTimerTicking)
+{
+    timer.OnTick([this] {
+        ticks.push_back(clock.now);
+        if (ticks.size() == 1)
+            throw std::runtime_error("the first tick fails");
+    });
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+    EXPECT_THROW(FireAlarmLate(0), std::runtime_error);
+    ASSERT_TRUE(alarm.due) << "no next tick after the failing one";
+    FireAlarmLate(0);
+    EXPECT_EQ(ticks, (std::vector<int64_t>{Ms(10), Ms(20)}));
 }
 
 TEST_F(SteadyTimerTest, ATickAWholeIntervalLateFiresOnceAndRestartsTheGridFromThen)

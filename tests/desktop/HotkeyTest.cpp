@@ -54,6 +54,24 @@ bool IsFree(HWND window, UINT key)
     return true;
 }
 
+// Whether the test runs in a Wine prefix of the build's own (scripts/wine-run), where
+// nothing but the project's programs runs.
+bool InOwnPrefix()
+{
+    wchar_t value[4];
+    return GetEnvironmentVariableW(L"KEYLOOM_OWN_PREFIX", value, 4) > 0;
+}
+
+// A key the case needs is held by another program. On a user's desktop that program
+// is the user's, and the case cannot run; in the build's own prefix it is one of the
+// project's programs left running, a fault to report.
+#define SKIP_UNLESS_OWN_PREFIX(message)                                                    \
+    do {                                                                                   \
+        if (InOwnPrefix())                                                                 \
+            FAIL() << message << ", in the build's own prefix: a program left running?"; \
+        GTEST_SKIP() << message;                                                           \
+    } while (false)
+
 // Real key input through SendInput, counted the way the main window toggles the
 // cycle: each WM_HOTKEY that GlobalHotkey calls a fresh press.
 class HotkeyPresses : public ::testing::Test {
@@ -65,13 +83,13 @@ protected:
                 marker_ = key;
         }
         if (!marker_)
-            GTEST_SKIP() << "other programs hold F13..F24";
+            SKIP_UNLESS_OWN_PREFIX("other programs hold F13..F24");
         for (int choice = 0; choice < kHotkeyChoices; ++choice) {
             if (IsFree(window_.Handle(), HotkeyForChoice(choice)))
                 freeChoices_.push_back(choice);
         }
         if (freeChoices_.size() < 2)
-            GTEST_SKIP() << "other programs hold all but " << freeChoices_.size() << " of F1..F9";
+            SKIP_UNLESS_OWN_PREFIX("other programs hold all but " << freeChoices_.size() << " of F1..F9");
     }
 
     void TearDown() override
@@ -171,7 +189,7 @@ TEST_P(ChosenKey, TogglesWhenPressed)
 {
     const auto [index, key] = GetParam();
     if (!IsFree(window_.Handle(), key))
-        GTEST_SKIP() << "another program holds this key";
+        SKIP_UNLESS_OWN_PREFIX("another program holds this key");
     ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(index));
     EXPECT_EQ(hotkey_->RegisteredKey(), key);
     EXPECT_EQ(Taps(key), 1);

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "FailingAllocation.h"
 #include "RecordingWindow.h"
 #include "ScopedWindow.h"
 #include "ScopedHandle.h"
@@ -277,6 +279,26 @@ TEST(FindGameWindows, ListsAnotherProgramsGameWindowUntilItCloses)
     ASSERT_TRUE(game.WaitForExit(10'000));
     const std::vector<HWND> listed = FindGameWindows({});
     EXPECT_EQ(std::ranges::find(listed, *window), listed.end()) << "a closed window is still listed";
+}
+
+// EnumWindows calls the walk's callback from user32's frames, which a C++ exception
+// cannot unwind in the 32-bit build: the program would end. A failure inside the
+// callback, here memory running out as the game window is added to the list, comes
+// out of FindGameWindows instead, in the caller's frames.
+TEST(WindowWalk, AFailureInTheCallbackComesOutOfTheWalk)
+{
+    RecordingWindow game;
+    bool failed = false;
+    try {
+        failAllocations = true;
+        FindGameWindows({});
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    failAllocations = false;
+    EXPECT_TRUE(failed) << "no failure came out of the walk";
+    const std::vector<HWND> listed = FindGameWindows({});
+    EXPECT_NE(std::ranges::find(listed, game.Handle()), listed.end()) << "the walk works again";
 }
 
 }  // namespace

@@ -8,12 +8,19 @@
 #include <utility>
 
 #include "SteadyTimer.h"
+#include "TickAlarm.h"
 
 namespace keyloom::testing {
 
 namespace {
 // A tick may come this much before its due time.
 constexpr int64_t kEarlyUs = SteadyTimer::kEarlyToleranceMicroseconds;
+
+int64_t Median(std::vector<int64_t> values)
+{
+    std::ranges::nth_element(values, values.begin() + static_cast<ptrdiff_t>(values.size() / 2));
+    return values[values.size() / 2];
+}
 }  // namespace
 
 std::vector<IdealKey> IdealKeys(const CycleSettings& cycle, size_t count)
@@ -55,8 +62,10 @@ FramedRun PlaceOnGrid(const std::vector<DeliveredKey>& keys, const std::vector<I
         placed.framesLate.push_back(FramesLate(key, originUs + ideal[*step].atUs, frameUs));
         next = *step + 1;
     }
+    // The origin is fitted within kLongestHotkeyTakeUs: a key due closer to the stop
+    // than that may have been due after it.
     for (const IdealKey& due : ideal)
-        placed.keysDue += originUs + due.atUs < run.stopPressUs;
+        placed.keysDue += originUs + due.atUs < run.stopPressUs - kLongestHotkeyTakeUs;
     return placed;
 }
 
@@ -86,7 +95,7 @@ FramedRun PlaceInFrames(const std::vector<DeliveredKey>& keys, const HotkeyRun& 
 }
 
 void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const HotkeyRun& run,
-                                 const CycleSettings& cycle)
+                                 const CycleSettings& cycle, ModalLoop modal)
 {
     ASSERT_FALSE(keys.empty());
     const std::vector<IdealKey> ideal = IdealKeys(cycle, keys.size());
@@ -104,6 +113,24 @@ void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const Ho
         EXPECT_LE(std::abs(errorUs), kScheduleToleranceUs) << "key " << i << " is " << errorUs << " us off";
     }
     EXPECT_LT(keys.back().atUs, run.stopPressUs + kStopGraceUs) << "a key came after the stop";
+
+    // How late each key came after its place on the grid counted from the press.
+    std::vector<int64_t> offsets;
+    for (size_t i = 0; i < keys.size(); ++i)
+        offsets.push_back(keys[i].atUs - run.startPressUs - ideal[i].atUs);
+    const int64_t medianOffsetUs = Median(offsets);
+    std::vector<int64_t> strays;
+    for (const int64_t offset : offsets)
+        strays.push_back(std::abs(offset - medianOffsetUs));
+    EXPECT_LE(Median(strays), kMedianScheduleStrayUs) << "the keys' median stray from their grid, us";
+    // A tick the watchdog takes comes at least its grace, less the alarm's lead, after
+    // the tick's due time.
+    constexpr int64_t kWatchdogTickLateUs =
+        desktop::TickAlarm::kWatchdogGraceMicroseconds - desktop::TickAlarm::kMaxLeadMicroseconds;
+    if (modal == ModalLoop::None) {
+        EXPECT_LT(medianOffsetUs, kWatchdogTickLateUs)
+            << "the keys came as late as ticks the watchdog takes, in the median";
+    }
 }
 
 }  // namespace keyloom::testing

@@ -39,6 +39,11 @@ inline constexpr CycleSettings kPlayersCycle = {"12 3", 50, 120};
 // 40 ms still tells a pause of the click wait (50 ms) from one of the skip wait
 // (120 ms), and catches any wait missed or taken twice.
 inline constexpr int64_t kScheduleToleranceUs = 40'000;
+// The keys' offsets from the schedule keep to their median within about a millisecond
+// here; single stalls do not move a median. Ticks at the platform's default timer
+// resolution (15.6 ms, with the high-resolution timer lost) stray from it by about
+// 4 ms in the median, and an alarm that woke at random lead by as much.
+inline constexpr int64_t kMedianScheduleStrayUs = 2'500;
 
 struct IdealKey {
     WPARAM code;
@@ -65,7 +70,7 @@ struct FramedRun {
     // due time the game handled it: 0 when in that first frame.
     std::vector<size_t> step;
     std::vector<int64_t> framesLate;
-    size_t keysDue = 0;  // the ideal keys due before the stop press
+    size_t keysDue = 0;  // the ideal keys surely due before the stop press
 };
 
 // The schedule's origin, the first key's due time, lies one click wait after the
@@ -78,10 +83,16 @@ inline constexpr int64_t kLongestHotkeyTakeUs = 20'000;
 FramedRun PlaceInFrames(const std::vector<DeliveredKey>& keys, const HotkeyRun& run, const CycleSettings& cycle,
                         int64_t frameUs);
 
+// Whether a modal loop (a message box, a drop-down list) ran during the run: its ticks
+// may come from the tick alarm's watchdog.
+enum class ModalLoop { None, Ran };
+
 // The run's keys follow the schedule: the first one click wait after the start
-// press, the others each on the grid counted from the first, all in the
-// sequence's order, and none after the stop's grace.
+// press, the others each on the grid counted from the first, all in the sequence's
+// order, and none after the stop's grace. In the median the keys keep to the grid
+// within kMedianScheduleStrayUs, and, where no modal loop ran, come less late after
+// the press than a tick the watchdog takes: the UI thread's own loop took the ticks.
 void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const HotkeyRun& run,
-                                 const CycleSettings& cycle = kPlayersCycle);
+                                 const CycleSettings& cycle = kPlayersCycle, ModalLoop modal = ModalLoop::None);
 
 }  // namespace keyloom::testing

@@ -280,6 +280,22 @@ TEST_F(Faults, GameClosedDuringTheCycleLeavesKeyloomRunningAndF1Toggling)
     EXPECT_EQ(keyloom_->ExitCode(), 0u);
 }
 
+// Keyloom closed while the game hangs inside a key-down: the key's up, sent as
+// Keyloom ends, reaches the game once it recovers, after Keyloom has gone.
+TEST_F(Faults, KeyloomClosedWhileTheGameHangsLeavesNoKeyHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1", HangingGame(kLongHangMs)));
+    StartAndAwait(1);
+    const int64_t recoveryUs = KeyDownTimes(Game().Records(), 0, INT64_MAX).front() + kLongHangMs * 1000;
+    ASSERT_TRUE(keyloom_->Close()) << "Keyloom did not end on WM_CLOSE";
+    ASSERT_LT(Now(), recoveryUs) << "Keyloom took the whole hang to end";
+    ASSERT_TRUE(PumpUntil(kLongHangMs + kReactionTimeoutMs, [&] { return Now() > recoveryUs + kRecoveryBurstUs; }));
+    ASSERT_TRUE(Game().Close());
+    const std::vector<KeyMessage> records = Game().Records();
+    EXPECT_EQ(KeyDownTimes(records, 0, INT64_MAX).size(), 1u);
+    ExpectNoKeyLeftHeld(records);
+}
+
 // The player leaves a hung game for another: the running cycle presses keys in the
 // game picked at once, and the hung game, once it recovers, gets the up of the key it
 // hung in and nothing more.
@@ -399,48 +415,116 @@ TEST_F(Faults, CharacterOutsideTheCodePageIsPressedAsTheReplacementByte)
         EXPECT_EQ(keys[i].code, expected[i]) << "key " << i;
 }
 
-// Keyloom whose memory runs out at any allocation above 64 KiB (LowMemory.cpp).
+// A procedure the system calls that fails, as memory runs out while Keyloom reads a
+// field holding a pasted text of 40,000 digits.
+struct FailingProcedure {
+    const char* name;
+    ui::ControlId field;
+    bool cycleRuns;                   // the cycle runs when the text is pasted
+    void (*readField)(class FailingProcedures&);  // makes Keyloom read it, if the cycle does not
+    const wchar_t* fieldText;         // what the user types into the field afterwards
+};
+
+void PrintTo(const FailingProcedure& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FailingProcedures : public Faults, public ::testing::WithParamInterface<FailingProcedure> {
+public:
+    static void PressF1(FailingProcedures&) { PressKey(VK_F1); }
+    // The spin edit checks its value once it loses the focus.
+    static void ClickAnotherField(FailingProcedures& test) { ClickWindow(test.Control(ui::IdEdit1), {8, 8}); }
+
+protected:
+    struct ErrorBoxes {
+        size_t count = 0;
+        int64_t firstSeenUs = 0;
+    };
+
+    // Closes every box that tells of the failure, one after the other.
+    ErrorBoxes CloseErrorBoxes()
+    {
+        ErrorBoxes boxes;
+        HWND box = nullptr;
+        while (PumpUntil(boxes.count == 0 ? kReactionTimeoutMs : kQuietAfterStopMs,
+                         [&] { return (box = DialogOf(Form())) != nullptr; })) {
+            if (++boxes.count == 1)
+                boxes.firstSeenUs = Now();
+            EXPECT_EQ(TextOf(box), L"Keyloom");
+            EXPECT_NE(TextOf(GetDlgItem(box, 0xFFFF)).find(L"bad_alloc"), std::wstring::npos)
+                << "the box says " << ::testing::PrintToString(TextOf(GetDlgItem(box, 0xFFFF)));
+            ClickWindow(GetDlgItem(box, IDOK));
+            if (!PumpUntil(kReactionTimeoutMs, [&] { return !IsWindow(box); }) || boxes.count > 3)
+                break;
+        }
+        return boxes;
+    }
+
+    void ReplaceFieldText(HWND field, std::wstring_view text)
+    {
+        ASSERT_TRUE(ClickToFocus(field, {8, 8}));
+        PressKey(VK_HOME);
+        HoldKey(VK_SHIFT, true);
+        PressKey(VK_END);
+        HoldKey(VK_SHIFT, false);
+        TypeText(text);
+        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return TextOf(field) == text; }));
+    }
+};
+
+// Keyloom whose memory runs out at any allocation above 48 KiB (LowMemory.cpp).
 std::wstring LowMemoryKeyloom()
 {
     return ProgramUnderTest(KEYLOOM_LOW_MEMORY_PROGRAM, L"tests\\e2e\\keyloom_low_memory.exe");
 }
 
-// A handler that throws, here as memory runs out while F1 reads a long sequence,
-// shows the error in a box captioned "Keyloom"; closing it, the user finds Keyloom
-// running as before, and F1 toggles the cycle.
-TEST_F(Faults, AFailingHandlerShowsTheErrorAndKeyloomCarriesOn)
+// The failure shows in one box captioned "Keyloom": the box takes the focus from a
+// spin edit that failed, which fails once more as it loses it, and that second failure
+// is not shown over the first. Closing it, the user finds Keyloom running, no key
+// pressed since the failure, a cycle whose tick failed stopped, and F1 toggling the
+// cycle once the field is put right.
+TEST_P(FailingProcedures, ShowTheErrorAndKeyloomCarriesOn)
 {
+    const FailingProcedure& c = GetParam();
     program_ = LowMemoryKeyloom();
     ASSERT_NO_FATAL_FAILURE(SetUpCycle(L"1"));
-    // Read as UTF-16 text, more than the allocations Keyloom may make.
+    if (c.cycleRuns)
+        StartAndAwait(1);
+    const HWND field = Control(c.field);
+    // Wine's edit controls hold at most 30,000 characters, still more to read than
+    // 48 KiB as UTF-16.
     ASSERT_NO_FATAL_FAILURE(PutOnClipboard(std::wstring(40'000, L'7')));
-    const HWND sequence = Control(ui::IdEdit1);
-    ASSERT_TRUE(ClickToFocus(sequence, {8, 8}));
+    ASSERT_TRUE(ClickToFocus(field, {8, 8}));
     PressKey(VK_END);
     PressCtrlV();
-    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return TextOf(sequence).size() > 40'000; }));
-
-    PressKey(VK_F1);
-    HWND box = nullptr;
-    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return (box = DialogOf(Form())) != nullptr; })) << "no box tells of the error";
-    EXPECT_EQ(TextOf(box), L"Keyloom");
-    EXPECT_NE(TextOf(GetDlgItem(box, 0xFFFF)).find(L"bad_alloc"), std::wstring::npos)
-        << "the box says " << ::testing::PrintToString(TextOf(GetDlgItem(box, 0xFFFF)));
-    ClickWindow(GetDlgItem(box, IDOK));
-    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return DialogOf(Form()) == nullptr; }));
+    if (c.readField)
+        c.readField(*this);
+    const ErrorBoxes boxes = CloseErrorBoxes();
+    EXPECT_EQ(boxes.count, 1u) << "boxes that told of the error";
     PumpMessages(kQuietAfterStopMs);
-    EXPECT_TRUE(KeyDownTimes(Game().Records(), 0, INT64_MAX).empty()) << "the failed start pressed keys";
+    // A failing tick may press its key before it reads the field; none may follow.
+    const std::vector<int64_t> late = KeyDownTimes(Game().Records(), boxes.firstSeenUs, INT64_MAX);
+    EXPECT_TRUE(boxes.count == 0 || late.empty())
+        << late.size() << " keys came after the box, the first " << (late.empty() ? 0 : late.front() - boxes.firstSeenUs)
+        << " us after it";
 
-    ASSERT_TRUE(ClickToFocus(sequence, {8, 8}));
-    PressKey(VK_HOME);
-    HoldKey(VK_SHIFT, true);
-    PressKey(VK_END);
-    HoldKey(VK_SHIFT, false);
-    TypeText(L"1");
-    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return TextOf(sequence) == L"1"; }));
+    ASSERT_NO_FATAL_FAILURE(ReplaceFieldText(field, c.fieldText));
     ExpectF1StartsAndStops();
     ExpectKeyloomAliveWithoutErrorBox();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Procedures, FailingProcedures,
+    ::testing::Values(
+        // The window procedure: F1 reads the sequence.
+        FailingProcedure{"HotkeyReadsTheSequence", ui::IdEdit1, false, &FailingProcedures::PressF1, L"1"},
+        // The ticks RunMessageLoop runs outside any window procedure: the next tick reads the click wait.
+        FailingProcedure{"TickReadsTheClickWait", ui::IdSpinEdit1, true, nullptr, L"50"},
+        // The spin edit's subclass procedure.
+        FailingProcedure{"SpinEditLosesTheFocus", ui::IdSpinEdit2, false, &FailingProcedures::ClickAnotherField,
+                         L"500"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Keyloom whose every key the game refuses (RefusingGame.cpp).
 std::wstring RefusedKeyloom()
@@ -448,29 +532,12 @@ std::wstring RefusedKeyloom()
     return ProgramUnderTest(KEYLOOM_REFUSED_PROGRAM, L"tests\\e2e\\keyloom_refused.exe");
 }
 
-struct DialogCount {
-    DWORD process;
-    size_t dialogs;
-};
-
-BOOL CALLBACK CountDialog(HWND window, LPARAM countAddress)
-{
-    auto& count = *reinterpret_cast<DialogCount*>(countAddress);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    count.dialogs += process == count.process && std::wstring_view(name) == L"#32770" && IsWindowVisible(window);
-    return TRUE;
-}
-
 // The message boxes and other dialogs on the screen of the program that owns `window`.
 size_t CountDialogsOf(HWND window)
 {
-    DialogCount count{0, 0};
-    GetWindowThreadProcessId(window, &count.process);
-    EnumWindows(&CountDialog, reinterpret_cast<LPARAM>(&count));
-    return count.dialogs;
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return ProgramWindows(process, L"#32770", true).size();
 }
 
 // A game that refuses the keys (on Windows: one running as administrator, while

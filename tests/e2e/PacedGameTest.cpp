@@ -63,24 +63,39 @@ protected:
         return clicksUs;
     }
 
-    std::vector<DeliveredKey> KeysOfTheRun(const HotkeyRun& run)
+    int64_t FrameUs() const { return int64_t{GetParam().frameMs} * 1000; }
+
+    struct PacedRun {
+        HotkeyRun run;
+        std::vector<DeliveredKey> keys;
+        FramedRun placed;
+    };
+
+    // Runs the cycle as RunClicking does and places the keys the game got in its
+    // frames. Whatever the click wait: every key that came stands for a key due, and
+    // came at most a frame after the first frame it could have come in; each click
+    // on Keyloom's window was taken well within a frame, as the key delivery never
+    // holds the window up while the game has still to read a key.
+    PacedRun RunAndPlaceTheKeys()
     {
+        PacedRun paced{};
+        const std::vector<int64_t> clicksUs = RunClicking(paced.run);
         StandInGame& game = *games_.back();
         EXPECT_TRUE(game.Close());
-        return KeyloomKeys(game.Records(), run.startPressUs, INT64_MAX);
+        paced.keys = KeyloomKeys(game.Records(), paced.run.startPressUs, INT64_MAX);
+        if (paced.keys.empty()) {
+            ADD_FAILURE() << "no key came";
+            return paced;
+        }
+        paced.placed = PlaceInFrames(paced.keys, paced.run, GetParam().cycle, FrameUs());
+        EXPECT_EQ(paced.placed.step.size(), paced.keys.size()) << "a key came that was not due";
+        EXPECT_LE(std::ranges::max(paced.placed.framesLate), 1) << "frames a key came late";
+        EXPECT_FALSE(clicksUs.empty());
+        EXPECT_EQ(std::ranges::count(clicksUs, -1), 0) << "a click was not taken";
+        EXPECT_LE(Median(clicksUs), kPromptAnswerUs) << "median time to take a click, us";
+        return paced;
     }
-
-    int64_t FrameUs() const { return int64_t{GetParam().frameMs} * 1000; }
 };
-
-// A click on Keyloom's window is taken well within a frame: the key delivery never
-// holds the window up while the game has still to read a key.
-void ExpectClicksTakenAtOnce(const std::vector<int64_t>& clicksUs)
-{
-    ASSERT_FALSE(clicksUs.empty());
-    EXPECT_EQ(std::ranges::count(clicksUs, -1), 0) << "a click was not taken";
-    EXPECT_LE(Median(clicksUs), kPromptAnswerUs) << "median time to take a click, us";
-}
 
 class PacedGameKeepsUp : public PacedGame {};
 
@@ -89,13 +104,7 @@ class PacedGameKeepsUp : public PacedGame {};
 // no key waits for the one before to be released.
 TEST_P(PacedGameKeepsUp, EveryKeyComesInItsFrameAndClicksAreTakenMeanwhile)
 {
-    HotkeyRun run{};
-    const std::vector<int64_t> clicksUs = RunClicking(run);
-    const std::vector<DeliveredKey> keys = KeysOfTheRun(run);
-    ASSERT_FALSE(keys.empty());
-    const FramedRun placed = PlaceInFrames(keys, run, GetParam().cycle, FrameUs());
-
-    ASSERT_EQ(placed.step.size(), keys.size()) << "a key came that was not due";
+    const auto [run, keys, placed] = RunAndPlaceTheKeys();
     for (size_t i = 0; i < placed.step.size(); ++i)
         ASSERT_EQ(placed.step[i], i) << "key " << i << " of the schedule did not come";
     EXPECT_GE(keys.size(), placed.keysDue) << "keys due before the stop that did not come";
@@ -103,8 +112,6 @@ TEST_P(PacedGameKeepsUp, EveryKeyComesInItsFrameAndClicksAreTakenMeanwhile)
     const auto inFirstFrame = static_cast<size_t>(std::ranges::count(placed.framesLate, 0));
     EXPECT_GE(inFirstFrame * 10, keys.size() * 9)
         << inFirstFrame << " of " << keys.size() << " keys came in the first frame after their due time";
-    EXPECT_LE(std::ranges::max(placed.framesLate), 1) << "frames a key came late";
-    ExpectClicksTakenAtOnce(clicksUs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PacedGameKeepsUp,
@@ -119,21 +126,13 @@ class PacedGameFallsBehind : public PacedGame {};
 // comes at most a frame after the first frame it could have come in.
 TEST_P(PacedGameFallsBehind, KeysDueBeforeTheGameReadTheLastAreSkippedAndNoneComesLate)
 {
-    HotkeyRun run{};
-    const std::vector<int64_t> clicksUs = RunClicking(run);
-    const std::vector<DeliveredKey> keys = KeysOfTheRun(run);
-    ASSERT_FALSE(keys.empty());
-    const FramedRun placed = PlaceInFrames(keys, run, GetParam().cycle, FrameUs());
-
-    ASSERT_EQ(placed.step.size(), keys.size()) << "a key came that was not due";
+    const auto [run, keys, placed] = RunAndPlaceTheKeys();
     EXPECT_LT(keys.size(), placed.keysDue) << "no key was skipped";
     std::set<int64_t> frames;
     for (const DeliveredKey& key : keys)
         EXPECT_TRUE(frames.insert(key.frameUs).second) << "two key-downs came in one frame";
     const int64_t framesRun = (run.stopPressUs - run.startPressUs) / FrameUs();
     EXPECT_GE(static_cast<int64_t>(keys.size()) * 2, framesRun) << "fewer keys than one every other frame";
-    EXPECT_LE(std::ranges::max(placed.framesLate), 1) << "frames a key came late";
-    ExpectClicksTakenAtOnce(clicksUs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PacedGameFallsBehind,

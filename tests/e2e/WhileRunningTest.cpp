@@ -96,6 +96,7 @@ struct ActionWhileRunning {
     const char* name;
     void (*apply)(class CycleRunsOn&);
     WORD hotkeyAfter;  // the hotkey once it is done
+    ModalLoop modal;   // whether it runs a modal loop, which the watchdog's ticks serve
 };
 
 void PrintTo(const ActionWhileRunning& c, std::ostream* out)
@@ -153,14 +154,17 @@ TEST_P(CycleRunsOn, KeysComeOnScheduleBeforeAndAfterUntilStopped)
 
     // One run from the start press to the stop: the cycle was not stopped, restarted
     // from the first key or moved off its grid in between.
-    ExpectRunFollowsTheSchedule(KeyloomKeys(game.Records(), run.startPressUs, INT64_MAX), run);
+    ExpectRunFollowsTheSchedule(KeyloomKeys(game.Records(), run.startPressUs, INT64_MAX), run, kPlayersCycle,
+                                c.modal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, CycleRunsOn,
-                         ::testing::Values(ActionWhileRunning{"Apply", &CycleRunsOn::Apply, VK_F1},
-                                           ActionWhileRunning{"AnotherHotkeyPicked", &CycleRunsOn::PickF2WithTheMouse, VK_F2},
-                                           ActionWhileRunning{"Refresh", &CycleRunsOn::Refresh, VK_F1},
-                                           ActionWhileRunning{"Info", &CycleRunsOn::OpenInfoAndCloseIt, VK_F1}),
+INSTANTIATE_TEST_SUITE_P(
+    Actions, CycleRunsOn,
+    ::testing::Values(ActionWhileRunning{"Apply", &CycleRunsOn::Apply, VK_F1, ModalLoop::None},
+                      // The dropped list tracks the mouse in a loop of its own.
+                      ActionWhileRunning{"AnotherHotkeyPicked", &CycleRunsOn::PickF2WithTheMouse, VK_F2, ModalLoop::Ran},
+                      ActionWhileRunning{"Refresh", &CycleRunsOn::Refresh, VK_F1, ModalLoop::None},
+                      ActionWhileRunning{"Info", &CycleRunsOn::OpenInfoAndCloseIt, VK_F1, ModalLoop::Ran}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The keys go to the game picked last from the next tick on: the first game gets at

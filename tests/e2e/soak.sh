@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Soak test: Keyloom.exe presses "1" into a stand-in game every 10 ms for TICKS ticks
-# (100,000 by default: about 17 minutes), driven by real input. Passes when the
-# objects its process holds (USER, GDI, windows, kernel handles) stay as they were
-# after the first 1,000 ticks, neither its private memory nor that of the prefix's
-# wineserver has grown, and it still stops on F1 and closes normally. It checks
-# every 10,000 ticks, so a leak fails it long before the last tick.
+# Soak test: Keyloom.exe walks "12 3" (three keys and a pause) in a stand-in game
+# with click and skip waits of 10 ms for TICKS steps (100,000 by default: 75,000
+# keys, about 17 minutes), driven by real input. Early in the run the player does
+# what a player does beside the cycle: refreshes the list, hides Keyloom to the tray
+# and brings it back, and stops and starts the cycle. Passes when the objects its
+# process holds (USER, GDI, windows, kernel handles) stay as they were after the
+# first 1,000 steps, neither its private memory nor that of the prefix's wineserver
+# has grown, and it still stops on F1 and closes normally. It checks every 10,000
+# steps, so a leak fails it long before the last step.
 # Under Wine a process's handles, waitable timers, events, threads and queued
 # messages live in wineserver, not in the process: keyloom_driver counts the handles
 # from the system's handle list (which wineserver answers), and wineserver's own
@@ -18,7 +21,12 @@ build=$(realpath "$1")
 ticks=${2:-100000}
 first_ticks=1000
 check_every=10000
+interlude_ticks=500
+sequence="12 3"
 click_ms=10
+skip_ms=10
+# Each pass of the sequence is four steps, three of them keys.
+keys_of() { echo $(($1 * 3 / 4)); }
 # Pages Wine's allocator may take on at any point; a leak of even a few bytes per
 # tick grows far past this over the run.
 memory_slack_kib=256
@@ -55,7 +63,7 @@ await_keys() {
   fail "the game got $(keys_sent) keys of $count within $seconds s"
 }
 
-# Sets sampled_ticks, objects ("user N gdi N windows N handles N"), handle_types
+# Sets sampled_keys, objects ("user N gdi N windows N handles N"), handle_types
 # ("Event N, File N, ..." where the system lists handles), private and
 # server_private (KiB).
 take_sample() {
@@ -65,7 +73,7 @@ take_sample() {
   handle_types=$(sed -n 's/^handle types: //p' <<<"$answer")
   private=$(private_kib "$pid")
   server_private=$(private_kib "$server_pid")
-  sampled_ticks=$(keys_sent)
+  sampled_keys=$(keys_sent)
 }
 
 # The handle types whose counts differ between two "Type N, Type N" lists.
@@ -88,9 +96,32 @@ problems() {
 }
 
 figures() {
-  echo "soak figures: ticks $first_sampled_ticks -> $sampled_ticks in $(($(date +%s) - started)) s;" \
+  echo "soak figures: keys $first_sampled_keys -> $sampled_keys in $(($(date +%s) - started)) s;" \
     "private dirty $first_private -> $private KiB; wineserver private dirty $first_server_private -> $server_private KiB;" \
     "objects $first_objects -> $objects"
+}
+
+# F1 stops the cycle: no key comes after it.
+expect_stopped() {
+  sleep 1
+  local stopped_at
+  stopped_at=$(keys_sent)
+  sleep 1
+  [[ $(keys_sent) == "$stopped_at" ]] || fail "keys still came after F1 $1"
+}
+
+# What a player does beside the running cycle, once: refresh the window list, hide
+# Keyloom to the tray and bring it back, stop the cycle and start it again.
+player_interlude() {
+  driver refresh >/dev/null || fail "the list was not refreshed"
+  driver hide >/dev/null || fail "Keyloom did not go to the tray"
+  driver restore >/dev/null || fail "Keyloom did not come back from the tray"
+  driver press-hotkey
+  expect_stopped "in the run"
+  local restart_keys
+  restart_keys=$(keys_sent)
+  driver press-hotkey
+  await_keys $((restart_keys + 30)) 30
 }
 
 cleanup() {
@@ -103,32 +134,33 @@ run "$build/tests/support/stand_in_game.exe" "$(windows_path "$keys")" &
 run "$build/app/Keyloom.exe" &
 pid=$(wine_process_pid "$prefix" Keyloom.exe)
 server_pid=$(wineserver_pid "$prefix")
-driver setup 1 "$click_ms" 120
+driver setup "$sequence" "$click_ms" "$skip_ms"
 driver press-hotkey
 started=$(date +%s)
 
-await_keys "$first_ticks" 60
+await_keys "$(keys_of "$interlude_ticks")" 60
+player_interlude
+await_keys "$(keys_of "$first_ticks")" 60
 take_sample
-first_sampled_ticks=$sampled_ticks first_objects=$objects first_types=$handle_types
+first_sampled_keys=$sampled_keys first_objects=$objects first_types=$handle_types
 first_private=$private first_server_private=$server_private
-echo "after $sampled_ticks ticks: $objects; $handle_types; private dirty $private KiB; wineserver $server_private KiB"
+echo "after $sampled_keys keys: $objects; $handle_types; private dirty $private KiB; wineserver $server_private KiB"
 
-previous=$first_ticks
+previous=$(keys_of "$first_ticks")
 for checkpoint in $(seq $((first_ticks + check_every)) "$check_every" $((ticks - 1))) "$ticks"; do
-  await_keys "$checkpoint" $(((checkpoint - previous) * click_ms * 3 / 2000 + 120))
-  previous=$checkpoint
+  checkpoint_keys=$(keys_of "$checkpoint")
+  # Half as long again as the steps take at 10 ms each, and two minutes.
+  await_keys "$checkpoint_keys" $(((checkpoint_keys - previous) * 4 / 3 * click_ms * 3 / 2000 + 120))
+  previous=$checkpoint_keys
   take_sample
-  echo "after $sampled_ticks ticks ($(($(date +%s) - started)) s): $objects; $handle_types;" \
+  echo "after $sampled_keys keys ($(($(date +%s) - started)) s): $objects; $handle_types;" \
     "private dirty $private KiB; wineserver $server_private KiB"
   found=$(problems)
-  [[ -z $found ]] || { figures; fail "after $sampled_ticks ticks: ${found//$'\n'/; }"; }
+  [[ -z $found ]] || { figures; fail "after $sampled_keys keys: ${found//$'\n'/; }"; }
 done
 figures
 
 driver press-hotkey
-sleep 1
-stopped_at=$(keys_sent)
-sleep 1
-[[ $(keys_sent) == "$stopped_at" ]] || fail "keys still came after F1"
+expect_stopped "at the end"
 driver close TForm1 >/dev/null || fail "Keyloom did not close normally"
-echo "soak: passed: $ticks ticks at $click_ms ms; objects, private memory and wineserver memory held"
+echo "soak: passed: $ticks steps of \"$sequence\" at $click_ms ms; objects, private memory and wineserver memory held"

@@ -27,6 +27,13 @@
 //       presses (cpu_ns, ui_cpu_ns, server_cpu_ns).
 //   keyloom_driver toggles COUNT EVERY_MS
 //       presses F1 COUNT times, EVERY_MS apart, and prints "f1_click_us <n>" for each.
+//   keyloom_driver refresh
+//       clicks "обновить" and waits until the list shows the windows afresh, with no
+//       entry selected.
+//   keyloom_driver hide
+//       clicks "Свернуть" and waits until the window is hidden, its icon in the tray.
+//   keyloom_driver restore
+//       double-clicks the tray icon and waits until the window shows again.
 //   keyloom_driver objects
 //       prints "user <n> gdi <n> windows <n> handles <n>" for the running Keyloom's
 //       process, "n/a" for a count the platform does not give; then, where the
@@ -49,6 +56,7 @@
 #include "OtherProgramInput.h"
 #include "RealInput.h"
 #include "RunningProgram.h"
+#include "TrayProbe.h"
 #include "ScopedHandle.h"
 #include "TickAlarm.h"
 #include "Unit1.h"
@@ -207,6 +215,48 @@ int Run(int seconds, DWORD clickEveryMs)
     return 0;
 }
 
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    return 1;
+}
+
+// What a command waits for after its click; fails with `what` when it does not come.
+template <typename Condition>
+int AwaitAfterClick(Condition done, const char* what)
+{
+    return PumpUntil(kShowTimeoutMs, done) ? 0 : Fail(what);
+}
+
+int Refresh()
+{
+    const HWND form = KeyloomForm();
+    if (!form)
+        return Fail("no Keyloom window");
+    const HWND list = GetDlgItem(form, ui::IdListBox1);
+    ClickWindow(GetDlgItem(form, ui::IdDaxsq));
+    return AwaitAfterClick(
+        [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == LB_ERR && SendMessageW(list, LB_GETCOUNT, 0, 0) > 0; },
+        "the list was not filled afresh");
+}
+
+int Hide()
+{
+    const HWND form = KeyloomForm();
+    if (!form)
+        return Fail("no Keyloom window");
+    ClickWindow(GetDlgItem(form, ui::IdButton2));
+    return AwaitAfterClick([&] { return !IsWindowVisible(form) && ShellHoldsIcon(form); },
+                           "the window did not go to the tray");
+}
+
+int Restore()
+{
+    const HWND form = FindWindowW(ui::TForm1::kClassName, nullptr);
+    ClickAt(TrayIconSlot(), true);
+    return AwaitAfterClick([&] { return form && IsWindowVisible(form); }, "the window did not come back");
+}
+
 int Toggles(int count, DWORD everyMs)
 {
     const HWND form = KeyloomForm();
@@ -332,7 +382,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: keyloom_driver start-time PROGRAM COUNT [WINDOW_CLASS] | setup SEQUENCE CLICK_MS SKIP_MS | "
-                 "press-hotkey | run SECONDS CLICK_EVERY_MS | toggles COUNT EVERY_MS | objects | close WINDOW_CLASS\n");
+                 "press-hotkey | run SECONDS CLICK_EVERY_MS | toggles COUNT EVERY_MS | refresh | hide | restore | objects | "
+                 "close WINDOW_CLASS\n");
     return 2;
 }
 
@@ -352,6 +403,12 @@ int wmain(int argc, wchar_t** argv)
         return Run(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), std::wcstoul(argv[3], nullptr, 10));
     if (command == L"toggles" && argc == 4)
         return Toggles(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), std::wcstoul(argv[3], nullptr, 10));
+    if (command == L"refresh" && argc == 2)
+        return Refresh();
+    if (command == L"hide" && argc == 2)
+        return Hide();
+    if (command == L"restore" && argc == 2)
+        return Restore();
     if (command == L"objects" && argc == 2)
         return Objects();
     if (command == L"close" && argc == 3)

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "Waits.h"
+
 namespace keyloom::testing {
 
 // Real mouse and keyboard input through SendInput, with the calling thread's
@@ -24,6 +26,17 @@ bool PumpUntil(DWORD milliseconds, Condition done, DWORD everyMs = 10)
         PumpMessages(everyMs);
     }
     return true;
+}
+
+// Pumps until `read()` gives `expected`, at most kReactionTimeoutMs; returns what it
+// gave last, for the test to compare with `expected` and show when it differs. Input
+// takes effect once the window reads it, not at a fixed time after it was sent.
+template <typename Read, typename Value>
+auto AwaitValue(Read read, const Value& expected)
+{
+    auto value = read();
+    PumpUntil(kReactionTimeoutMs, [&] { return (value = read()) == expected; });
+    return value;
 }
 
 void PressKey(WORD virtualKey);

@@ -12,10 +12,15 @@ namespace {
 constexpr wchar_t kClassName[] = L"KeyloomRecordingWindow";
 constexpr UINT kFlushMessage = WM_APP + 7;
 
-int64_t Now()
+const desktop::PerformanceClock& Clock()
 {
     static const desktop::PerformanceClock clock;
-    return clock.NowMicroseconds();
+    return clock;
+}
+
+int64_t Now()
+{
+    return Clock().NowMicroseconds();
 }
 
 // Waits without reading a message. The wait is one for messages that no message
@@ -23,14 +28,9 @@ int64_t Now()
 // that waits for messages as idle, and WaitForInputIdle waits for that.
 void WaitUntil(HANDLE timer, int64_t atUs)
 {
-    const int64_t waitUs = atUs - Now();
-    if (waitUs <= 0)
-        return;
-    LARGE_INTEGER relative;
-    relative.QuadPart = -waitUs * 10;
-    if (timer && SetWaitableTimer(timer, &relative, 0, nullptr, nullptr, FALSE))
+    if (timer && desktop::SetTimerAt(timer, atUs, Clock()))
         MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, 0, 0);
-    else
+    else if (const int64_t waitUs = atUs - Now(); waitUs > 0)
         Sleep(static_cast<DWORD>((waitUs + 999) / 1000));
 }
 }  // namespace

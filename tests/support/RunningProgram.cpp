@@ -13,7 +13,7 @@ struct WindowSearch {
     DWORD process;
     std::wstring_view windowClass;
     bool mustBeVisible;
-    HWND found;
+    std::vector<HWND> found;
 };
 
 BOOL CALLBACK MatchProgramWindow(HWND window, LPARAM searchAddress)
@@ -23,10 +23,9 @@ BOOL CALLBACK MatchProgramWindow(HWND window, LPARAM searchAddress)
     GetWindowThreadProcessId(window, &owner);
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
-    if (owner != search.process || search.windowClass != name || (search.mustBeVisible && !IsWindowVisible(window)))
-        return TRUE;
-    search.found = window;
-    return FALSE;
+    if (owner == search.process && search.windowClass == name && (!search.mustBeVisible || IsWindowVisible(window)))
+        search.found.push_back(window);
+    return TRUE;
 }
 
 }  // namespace
@@ -44,11 +43,17 @@ std::wstring ProgramUnderTest(std::wstring_view besideTheTest, std::wstring_view
     return L"\"" + PathUnderTest(besideTheTest, pathInBuild) + L"\"";
 }
 
-HWND FindProgramWindow(DWORD process, std::wstring_view windowClass, bool mustBeVisible)
+std::vector<HWND> ProgramWindows(DWORD process, std::wstring_view windowClass, bool mustBeVisible)
 {
-    WindowSearch search{process, windowClass, mustBeVisible, nullptr};
+    WindowSearch search{process, windowClass, mustBeVisible, {}};
     EnumWindows(&MatchProgramWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+HWND FindProgramWindow(DWORD process, std::wstring_view windowClass, bool mustBeVisible)
+{
+    const std::vector<HWND> windows = ProgramWindows(process, windowClass, mustBeVisible);
+    return windows.empty() ? nullptr : windows.front();
 }
 
 RunningProgram::RunningProgram(std::wstring commandLine, std::wstring_view windowClass, WORD showCommand)

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace keyloom::testing {
 
@@ -17,13 +18,20 @@ std::wstring ProgramUnderTest(std::wstring_view besideTheTest, std::wstring_view
 
 #ifdef KEYLOOM_PROGRAM
 // Keyloom.exe: KEYLOOM_PROGRAM is where the test's build put it, relative to the test.
+inline std::wstring KeyloomFile()
+{
+    return PathUnderTest(KEYLOOM_PROGRAM, L"app\\Keyloom.exe");
+}
+
 inline std::wstring Keyloom()
 {
-    return ProgramUnderTest(KEYLOOM_PROGRAM, L"app\\Keyloom.exe");
+    return L"\"" + KeyloomFile() + L"\"";
 }
 #endif
 
-// The first top-level window of class `windowClass` that `process` owns.
+// The top-level windows of class `windowClass` that `process` owns (only the visible
+// ones, if asked), and the first of them.
+std::vector<HWND> ProgramWindows(DWORD process, std::wstring_view windowClass, bool mustBeVisible = false);
 HWND FindProgramWindow(DWORD process, std::wstring_view windowClass, bool mustBeVisible = false);
 
 // A program started beside the test in the same desktop, found by the class of its

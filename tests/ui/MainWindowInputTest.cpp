@@ -76,10 +76,10 @@ TEST_P(SpinEditTyping, ReadsTheWholeNumberAndKeepsTheRangeOnceLeft)
     const SpinTyping& c = GetParam();
     const HWND field = Control(ui::IdSpinEdit1);
     TypeInto(field, c.typed);
-    EXPECT_EQ(TextOf(field), c.shown);
+    EXPECT_EQ(AwaitValue([&] { return TextOf(field); }, std::wstring(c.shown)), c.shown);
     EXPECT_EQ(form.ClickIntervalValue(), c.valueRead);
     ClickElsewhere();
-    EXPECT_EQ(TextOf(field), c.afterLeaving);
+    EXPECT_EQ(AwaitValue([&] { return TextOf(field); }, std::wstring(c.afterLeaving)), c.afterLeaving);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,8 +105,9 @@ TEST_P(SpinEditStepping, ArrowKeysStepByOneWithinTheRange)
     const SpinStep& c = GetParam();
     const HWND field = Control(ui::IdSpinEdit2);
     TypeInto(field, c.typed);
+    ASSERT_EQ(AwaitValue([&] { return TextOf(field); }, std::wstring(c.typed)), c.typed);
     PressKey(c.arrow);
-    EXPECT_EQ(TextOf(field), c.shown);
+    EXPECT_EQ(AwaitValue([&] { return TextOf(field); }, std::wstring(c.shown)), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,10 +127,11 @@ TEST_F(MainWindowInput, TypedHotkeyTextChoosesTheKeyInAnyCaseAndOtherTextNone)
     ASSERT_FALSE(HotkeyIsFree(VK_F1)) << "F1 is the hotkey at start";
 
     TypeInto(comboEdit, L"f3");
-    EXPECT_FALSE(HotkeyIsFree(VK_F3));
-    EXPECT_TRUE(HotkeyIsFree(VK_F1)) << "the new choice replaces the old";
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [] { return !HotkeyIsFree(VK_F3) && HotkeyIsFree(VK_F1); }))
+        << "the new choice replaces the old";
 
     TypeInto(comboEdit, L"F0");
+    ASSERT_EQ(AwaitValue([&] { return TextOf(comboEdit); }, std::wstring(L"F0")), L"F0");
     EXPECT_FALSE(HotkeyIsFree(VK_F3)) << "a text naming no key keeps the current one";
 }
 
@@ -139,15 +141,20 @@ TEST_F(MainWindowInput, RefreshListsTheGameAndAPickMakesItTheTarget)
     ClickWindow(Control(ui::IdDaxsq));
     const HWND list = Control(ui::IdListBox1);
     const std::wstring entry = std::to_wstring(reinterpret_cast<uintptr_t>(game.Handle()) & 0xFFFFFFFFu);
-    const auto index = static_cast<int>(SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                     reinterpret_cast<LPARAM>(entry.c_str())));
-    ASSERT_NE(index, LB_ERR) << "the game is listed by its handle's decimal value";
+    const auto listed = [&] {
+        return static_cast<int>(SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(entry.c_str())));
+    };
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return listed() != LB_ERR; }))
+        << "the game is listed by its handle's decimal value";
 
     const auto itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
-    ClickWindow(list, {10, 4 + index * itemHeight + itemHeight / 2});
-    EXPECT_EQ(form.TargetWindow(), game.Handle());
+    ClickWindow(list, {10, 4 + listed() * itemHeight + itemHeight / 2});
+    EXPECT_EQ(AwaitValue([&] { return form.TargetWindow(); }, game.Handle()), game.Handle());
 
     ClickWindow(Control(ui::IdDaxsq));
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == LB_ERR; }))
+        << "the refresh fills the list afresh, with no entry selected";
     EXPECT_EQ(form.TargetWindow(), game.Handle()) << "a refresh keeps the target";
 }
 
@@ -190,7 +197,8 @@ TEST_F(MainWindowInput, InfoShowsTheCreditsInAMessageBoxCaptionedKeyloom)
 TEST_F(MainWindowInput, HidingTakesTheWindowToTheTrayAndTheHotkeyStillWorks)
 {
     ClickWindow(Control(ui::IdButton2));
-    EXPECT_FALSE(IsWindowVisible(form.Handle())) << "hidden, and with it the taskbar button";
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !IsWindowVisible(form.Handle()); }))
+        << "hidden, and with it the taskbar button";
     EXPECT_TRUE(ShellHoldsIcon(form.Handle()));
 
     PressKey(VK_F1);
@@ -207,7 +215,7 @@ TEST_F(MainWindowInput, ADoubleClickOnTheTrayIconBringsTheWindowBackAndTheIconSt
     GetWindowRect(form.Handle(), &before);
     TypeInto(Control(ui::IdEdit1), L"12 3");
     ClickWindow(Control(ui::IdButton2));
-    ASSERT_FALSE(IsWindowVisible(form.Handle()));
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !IsWindowVisible(form.Handle()); }));
 
     ClickAt(TrayIconSlot(), true);
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return IsWindowVisible(form.Handle()) != FALSE; }));
@@ -238,7 +246,7 @@ void PrintTo(const TaskbarCreatedCase& c, std::ostream* out)
 TEST_P(TaskbarCreatedAgain, TheHiddenWindowsIconIsThereAndBringsTheWindowBack)
 {
     ClickWindow(Control(ui::IdButton2));
-    ASSERT_FALSE(IsWindowVisible(form.Handle()));
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !IsWindowVisible(form.Handle()); }));
     ASSERT_TRUE(ShellHoldsIcon(form.Handle()));
     if (GetParam().shellLostTheIcons) {
         ASSERT_TRUE(RemoveIconFromShell(form.Handle()));
@@ -275,7 +283,7 @@ bool IconExists(HICON icon)
 TEST_F(MainWindowInput, EndingTheWindowReleasesAllItMade)
 {
     ClickWindow(Control(ui::IdButton2));
-    ASSERT_TRUE(ShellHoldsIcon(form.Handle()));
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return ShellHoldsIcon(form.Handle()); }));
     const HWND window = form.Handle();
     const auto icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
     const auto smallIcon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM));

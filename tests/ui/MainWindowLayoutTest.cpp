@@ -105,14 +105,24 @@ int TextWidth(HFONT font, const std::wstring& text)
     return extent.cx;
 }
 
-// Each label's and button's caption fits its control in the font the form chose,
-// and the font is no smaller than it must be: either the layout's 8 point, or one
-// pixel more would not fit some caption. Wine draws every face as DejaVu Sans, about
-// 15 % wider than the MS Sans Serif the layout was made for.
+// A control with a caption, and the room its caption must leave free at each side,
+// in pixels at 96 dpi: a push button's frame and focus rectangle take 4, a group box's
+// frame and the gap before its caption 8; a label draws to its edges.
+struct Captioned {
+    ControlId id;
+    int sideMargin;
+};
+
+constexpr Captioned kCaptioned[] = {{ui::IdLabel1, 0},    {ui::IdLabel2, 0},   {ui::IdLabel3, 0},
+                                    {ui::IdLabel4, 0},    {ui::IdButton1, 4},  {ui::IdGroupBox1, 8},
+                                    {ui::IdButonon, 4},   {ui::IdButton2, 4},  {ui::IdDaxsq, 4}};
+
+// Each label's and button's caption fits its control, inside its margins, in the
+// font the form chose, and the font is no smaller than it must be: either the
+// layout's 8 point, or one pixel more would not fit some caption. Wine draws every
+// face as DejaVu Sans, about 15 % wider than the MS Sans Serif the layout was made for.
 void ExpectCaptionsFitJustSo(const TForm1& form, UINT dpi)
 {
-    const ControlId captioned[] = {ui::IdLabel1,    ui::IdLabel2,  ui::IdLabel3,  ui::IdLabel4, ui::IdButton1,
-                                   ui::IdGroupBox1, ui::IdButonon, ui::IdButton2, ui::IdDaxsq};
     const HFONT font = FontOf(form.Control(ui::IdLabel1));
     LOGFONTW logFont{};
     ASSERT_TRUE(GetObjectW(font, sizeof logFont, &logFont));
@@ -120,13 +130,14 @@ void ExpectCaptionsFitJustSo(const TForm1& form, UINT dpi)
     bool onePixelMoreFits = -logFont.lfHeight < Scaled(11, dpi);
     logFont.lfHeight -= 1;
     const HFONT larger = CreateFontIndirectW(&logFont);
-    for (const ControlId id : captioned) {
-        const HWND control = form.Control(id);
+    for (const Captioned& c : kCaptioned) {
+        const HWND control = form.Control(c.id);
         RECT inside;
         GetClientRect(control, &inside);
+        const int room = inside.right - 2 * Scaled(c.sideMargin, dpi);
         const std::wstring caption = TextOf(control);
-        EXPECT_LE(TextWidth(font, caption), inside.right) << "control id " << id << " at " << dpi << " dpi";
-        onePixelMoreFits = onePixelMoreFits && TextWidth(larger, caption) <= inside.right;
+        EXPECT_LE(TextWidth(font, caption), room) << "control id " << c.id << " at " << dpi << " dpi";
+        onePixelMoreFits = onePixelMoreFits && TextWidth(larger, caption) <= room;
     }
     DeleteObject(larger);
     EXPECT_FALSE(onePixelMoreFits) << "the font is smaller than the captions need at " << dpi << " dpi";
