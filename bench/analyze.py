@@ -159,12 +159,14 @@ def run_figures(args):
 def frames_late_from(origin_us, ideal, keys, frame_us):
     """Each key-down against the first frame that began after its due time, counted
     from `origin_us`: how many frames later it came (0: in that frame). A key stands
-    for the latest ideal key of its code due by the frame that handled it."""
+    for the latest ideal key of its code due by its arrival (a key that arrives while
+    the game still reads a frame's messages is handled in a frame begun before it was
+    due)."""
     frames_late, following = [], 0
-    for code, _at_us, handled_us, previous_us in keys:
+    for code, at_us, _handled_us, previous_us in keys:
         step = None
         for j in range(following, len(ideal)):
-            if origin_us + ideal[j][0] * 1000 > handled_us + EARLY_US:
+            if origin_us + ideal[j][0] * 1000 > at_us + EARLY_US:
                 break
             if ideal[j][1] == code:
                 step = j

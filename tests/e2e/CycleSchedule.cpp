@@ -52,12 +52,17 @@ FramedRun PlaceOnGrid(const std::vector<DeliveredKey>& keys, const std::vector<I
     FramedRun placed;
     size_t next = 0;  // keys come in order: none stands for an earlier ideal key than the last
     for (const DeliveredKey& key : keys) {
+        // By arrival, not by frame: a key that arrives while the game still reads the
+        // frame's messages is handled in a frame that began before it was due.
         std::optional<size_t> step;
-        for (size_t j = next; j < ideal.size() && originUs + ideal[j].atUs <= key.frameUs + kEarlyUs; ++j)
+        for (size_t j = next; j < ideal.size() && originUs + ideal[j].atUs <= key.atUs + kEarlyUs; ++j)
             if (ideal[j].code == key.code)
                 step = j;
         if (!step)
             break;
+        const int64_t lastKeyUs = placed.step.empty() ? INT64_MIN / 2 : keys[placed.step.size() - 1].atUs;
+        for (size_t skipped = next; skipped < *step; ++skipped)
+            placed.skipped.push_back({skipped, lastKeyUs - (originUs + ideal[skipped].atUs)});
         placed.step.push_back(*step);
         placed.framesLate.push_back(FramesLate(key, originUs + ideal[*step].atUs, frameUs));
         next = *step + 1;

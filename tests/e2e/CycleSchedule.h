@@ -65,13 +65,26 @@ struct HotkeyRun {
 // A game that reads its messages once per frame of `frameUs`: where each of the
 // run's keys came against the cycle's schedule.
 struct FramedRun {
-    // Per key, the ideal key it stands for (the latest of its code due by the frame
-    // that handled it) and how many frames after the first one that began after its
+    // Per key, the ideal key it stands for (the latest of its code due by its arrival) and how many frames after the first one that began after its
     // due time the game handled it: 0 when in that first frame.
     std::vector<size_t> step;
     std::vector<int64_t> framesLate;
+    // The ideal keys that did not come between those that did, each with how long
+    // after its due time the key before it came (negative: before).
+    struct Skipped {
+        size_t step;
+        int64_t lastKeyAfterDueUs;
+    };
+    std::vector<Skipped> skipped;
     size_t keysDue = 0;  // the ideal keys surely due before the stop press
 };
+
+// A tick runs up to SteadyTimer::kEarlyToleranceMicroseconds before its due time, and
+// the game's report that it read a key-down comes back to Keyloom a moment after it
+// read it. A game that reads the key before less than this before the next key's due
+// time may thus still have it outstanding at that tick: the next key is skipped by
+// rule, though it could not have come in an earlier frame either.
+inline constexpr int64_t kSkipAtTheFrameEdgeUs = 3'000;
 
 // The schedule's origin, the first key's due time, lies one click wait after the
 // start press plus however long Keyloom took to take the press: less than this,

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -105,9 +104,11 @@ class PacedGameKeepsUp : public PacedGame {};
 TEST_P(PacedGameKeepsUp, EveryKeyComesInItsFrameAndClicksAreTakenMeanwhile)
 {
     const auto [run, keys, placed] = RunAndPlaceTheKeys();
-    for (size_t i = 0; i < placed.step.size(); ++i)
-        ASSERT_EQ(placed.step[i], i) << "key " << i << " of the schedule did not come";
-    EXPECT_GE(keys.size(), placed.keysDue) << "keys due before the stop that did not come";
+    for (const FramedRun::Skipped& skipped : placed.skipped)
+        EXPECT_GT(skipped.lastKeyAfterDueUs, -kSkipAtTheFrameEdgeUs)
+            << "key " << skipped.step << " of the schedule did not come; the key before it came "
+            << skipped.lastKeyAfterDueUs << " us after its due time";
+    EXPECT_GE(keys.size() + placed.skipped.size(), placed.keysDue) << "keys due before the stop that did not come";
     EXPECT_LE(keys.size(), placed.keysDue + 1) << "keys after the stop";
     const auto inFirstFrame = static_cast<size_t>(std::ranges::count(placed.framesLate, 0));
     EXPECT_GE(inFirstFrame * 10, keys.size() * 9)
@@ -123,16 +124,16 @@ class PacedGameFallsBehind : public PacedGame {};
 
 // Click waits shorter than a frame: the game takes about one key a frame, the keys
 // due while it has not read the last key-down are skipped, and every key that comes
-// comes at most a frame after the first frame it could have come in.
+// comes at most a frame after the first frame it could have come in. (Two may come in
+// one frame: a key-down sent once the game read the last can still arrive while it
+// reads that frame's messages.)
 TEST_P(PacedGameFallsBehind, KeysDueBeforeTheGameReadTheLastAreSkippedAndNoneComesLate)
 {
     const auto [run, keys, placed] = RunAndPlaceTheKeys();
     EXPECT_LT(keys.size(), placed.keysDue) << "no key was skipped";
-    std::set<int64_t> frames;
-    for (const DeliveredKey& key : keys)
-        EXPECT_TRUE(frames.insert(key.frameUs).second) << "two key-downs came in one frame";
-    const int64_t framesRun = (run.stopPressUs - run.startPressUs) / FrameUs();
-    EXPECT_GE(static_cast<int64_t>(keys.size()) * 2, framesRun) << "fewer keys than one every other frame";
+    const auto framesRun = static_cast<size_t>((run.stopPressUs - run.startPressUs) / FrameUs());
+    EXPECT_LE(keys.size(), framesRun + framesRun / 4 + 1) << "more than about one key a frame";
+    EXPECT_GE(keys.size() * 2, framesRun) << "fewer keys than one every other frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PacedGameFallsBehind,
