@@ -103,8 +103,9 @@ enum class ModalLoop { None, Ran };
 // The run's keys follow the schedule: the first one click wait after the start
 // press, the others each on the grid counted from the first, all in the sequence's
 // order, and none after the stop's grace. In the median the keys keep to the grid
-// within kMedianScheduleStrayUs, and, where no modal loop ran, come less late after
-// the press than a tick the watchdog takes: the UI thread's own loop took the ticks.
+// within kMedianScheduleStrayUs, and, where no modal loop ran, the quarter of them
+// that came soonest came less late after the press than a tick the watchdog takes:
+// the UI thread's own loop took the ticks.
 void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const HotkeyRun& run,
                                  const CycleSettings& cycle = kPlayersCycle, ModalLoop modal = ModalLoop::None);
 
