@@ -24,10 +24,6 @@ uint32_t NextTicket()
     return last;
 }
 
-}  // namespace
-
-namespace {
-
 // Why a send failed: at once for a window that is gone, and, on Windows, with
 // ERROR_ACCESS_DENIED when the target runs with higher rights (user interface
 // privilege isolation; Wine has none).
