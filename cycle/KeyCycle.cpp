@@ -19,14 +19,16 @@ KeyCycle::KeyCycle(CycleTimer& timer, const CycleFields& fields, KeySink& keys, 
 {
 }
 
-void KeyCycle::WMHotKey()
+void KeyCycle::WMHotKey(std::string text)
 {
     if (running_)
         StopCycle();
     else
-        StartCycle(fields_.ClickIntervalValue(), fields_.KeySequenceText());
+        StartCycle(fields_.ClickIntervalValue(), std::move(text));
 }
 
+// A target known to refuse every key (higher rights) is told at once, before a key
+// is sent.
 void KeyCycle::StartCycle(int interval, std::string text)
 {
     position_ = 1;
@@ -36,6 +38,8 @@ void KeyCycle::StartCycle(int interval, std::string text)
     running_ = true;
     if (events_)
         events_->CycleStarted();
+    if (const std::optional<Refusal> refusal = keys_.TargetRefusesKeys())
+        Refuse(*refusal);
 }
 
 void KeyCycle::StopCycle()
@@ -43,12 +47,13 @@ void KeyCycle::StopCycle()
     position_ = 1;
     timer_.SetEnabled(false);
     running_ = false;
+    waiting_ = false;
     keys_.ReleaseKey();
     if (events_)
         events_->CycleStopped();
 }
 
-// A step that fails (memory ran out reading a field) stops the cycle and lets the
+// A step that fails (memory ran out, a call that threw) stops the cycle and lets the
 // failure on to whoever runs the tick, which tells the user: a cycle that ran on would
 // fail again at every tick.
 void KeyCycle::Timer1Timer()
@@ -61,6 +66,34 @@ void KeyCycle::Timer1Timer()
     }
 }
 
+void KeyCycle::TargetChanged()
+{
+    if (!running_)
+        return;
+    if (const std::optional<Refusal> refusal = keys_.TargetRefusesKeys())
+        Refuse(*refusal);
+    else
+        TargetReady();
+}
+
+void KeyCycle::TargetReady()
+{
+    if (!running_ || !waiting_ || keys_.TargetBusy())
+        return;
+    try {
+        TakeStep(true);
+    } catch (...) {
+        StopCycle();
+        throw;
+    }
+}
+
+void KeyCycle::TargetRefusedKeys(Refusal refusal)
+{
+    if (running_)
+        Refuse(refusal);
+}
+
 void KeyCycle::Step()
 {
     // An empty sequence has no step to take: the cycle just keeps time.
@@ -68,20 +101,45 @@ void KeyCycle::Step()
         timer_.SetInterval(ClampInterval(fields_.ClickIntervalValue()));
         return;
     }
-    const char step = sequence_[static_cast<size_t>(position_) - 1];
-    // Refused keys are refused for good: the cycle stops rather than run on unheard.
-    if (step != kPause && !keys_.PressKey(static_cast<uint8_t>(step))) {
-        StopCycle();
-        if (events_)
-            events_->KeysRefused();
+    // The tick passes; TargetReady takes the step.
+    if (StepAtPosition() != kPause && keys_.TargetBusy()) {
+        waiting_ = true;
         return;
     }
+    TakeStep(false);
+}
 
-    const int next = NextStepIsPause() ? fields_.SkipIntervalValue() : fields_.ClickIntervalValue();
-    timer_.SetInterval(ClampInterval(next));
+void KeyCycle::TakeStep(bool waited)
+{
+    waiting_ = false;
+    const char step = StepAtPosition();
+    // Refused keys are refused for good: the cycle stops rather than run on unheard.
+    if (step != kPause) {
+        if (const std::optional<Refusal> refusal = keys_.PressKey(static_cast<uint8_t>(step))) {
+            Refuse(*refusal);
+            return;
+        }
+    }
+    const uint32_t next = ClampInterval(NextStepIsPause() ? fields_.SkipIntervalValue() : fields_.ClickIntervalValue());
+    if (waited)
+        timer_.SetIntervalFromLastTick(next);
+    else
+        timer_.SetInterval(next);
 
     const auto length = static_cast<int32_t>(sequence_.size());
     position_ = position_ < length ? position_ + 1 : 1;
+}
+
+void KeyCycle::Refuse(Refusal refusal)
+{
+    StopCycle();
+    if (events_)
+        events_->KeysRefused(refusal);
+}
+
+char KeyCycle::StepAtPosition() const
+{
+    return sequence_[static_cast<size_t>(position_) - 1];
 }
 
 // Looks ahead without wrapping: the first step of a pass always waits the click interval.

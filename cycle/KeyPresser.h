@@ -2,33 +2,45 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "Clock.h"
 #include "KeyCycle.h"
 
 namespace keyloom {
 
-// The target window's message queue, as the platform offers it.
+// A window as the platform names it; 0 names none.
+using WindowId = uintptr_t;
+
+// The game windows' message queues, as the platform offers them.
 class TargetQueue {
 public:
     enum class Result { Queued, Gone, Refused };
     struct Handover {
         Result result;
-        // Names the queued key-down when it is reported handled (KeyPresser::OnHandled);
+        // Names the queued message when it is reported handled (KeyPresser::OnHandled);
         // never 0, and never the same for two messages.
         uint32_t ticket = 0;
+        Refusal refusal = Refusal::Other;  // why, when Refused
     };
 
-    // Each queues the key's message for the target and returns at once, without
-    // waiting for the target, which handles it after every message queued for it
-    // before. Gone when there is no target window (any more); Refused when the target
-    // does not accept messages from this program.
-    // Once the target has handled the key-down, the platform reports its ticket to
-    // KeyPresser::OnHandled on this thread.
-    virtual Handover QueueKeyDown(uint8_t code) = 0;
-    // Nothing waits for the key-up, so no report of it is asked for.
-    virtual Result QueueKeyUp(uint8_t code) = 0;
-    // Whether the target window still exists.
-    virtual bool Exists() const = 0;
+    // Each queues a message for `window` and returns at once, without waiting for the
+    // window, which handles it after every message queued for it before. Gone when
+    // the window does not exist (any more); Refused when it exists and does not take
+    // the message from this program.
+    // Once the window has handled a key-down or a probe, the platform reports its
+    // ticket to KeyPresser::OnHandled on this thread.
+    virtual Handover QueueKeyDown(WindowId window, uint8_t code) = 0;
+    // Nothing waits for the key-up, so no report of it is asked for, and a key-up that
+    // cannot be queued changes nothing: its key-down went nowhere either.
+    virtual void QueueKeyUp(WindowId window, uint8_t code) = 0;
+    // A message the window only answers, queued behind the keys: its report shows
+    // that the window has read everything queued before it.
+    virtual Handover QueueProbe(WindowId window) = 0;
+    virtual bool Exists(WindowId window) const = 0;
+    // Whether the window's program runs with higher rights than this one, so that the
+    // system refuses it every key; false when that cannot be told.
+    virtual bool RunsWithHigherRights(WindowId window) const = 0;
 
 protected:
     ~TargetQueue() = default;
@@ -39,34 +51,64 @@ protected:
 // with a wait would hold this thread for one or two of them.
 // - The key-up is queued once the target has handled the key-down, so the target
 //   sees the key held across at least one of its frames.
-// - At most one key-down is outstanding: a key due before the target has handled the
-//   last key-down is skipped. A target that stops answering gets one key, not a burst
-//   when it recovers; a key-up still queued does not hold the next key back, as the
-//   target handles its messages in order.
+// - A window has at most one key-down outstanding: until it has handled one, it is
+//   busy, and the cycle's next key waits (TargetEvents::TargetReady tells the end of
+//   the wait). So a game that hangs gets no burst of keys when it recovers.
+// - An outstanding key-down is remembered for its window until its report comes or
+//   the window is gone, across stops and starts of the cycle and other picks.
 // - ReleaseKey queues the outstanding key's up at once, right behind its down, so no
 //   key is left held when the cycle stops, the target changes or the program ends.
+// - A key-down the system accepted but dropped (as Windows may with a window of
+//   higher rights) would never be reported: a key that waits long for one probes the
+//   window, and a probe answered before the key-down tells the drop, as a refusal.
 class KeyPresser final : public KeySink {
 public:
-    explicit KeyPresser(TargetQueue& target) : target_(target) {}
+    // How long a key-down stays unreported before the window is probed: longer than a
+    // frame of any game that still runs, short enough to tell a drop within seconds.
+    static constexpr int64_t kProbeAfterMicroseconds = 1'000'000;
 
-    // False when the target refused the key-down.
-    bool PressKey(uint8_t code) override;
+    KeyPresser(TargetQueue& windows, const Clock& clock) : windows_(windows), clock_(clock) {}
+
+    void SetEvents(TargetEvents* events) { events_ = events; }
+
+    WindowId TargetWindow() const { return target_; }
+    // The last target gets the up of a key still on its way first.
+    void SetTargetWindow(WindowId window);
+
+    // Also forgets the outstanding key-down of a window that is gone, and probes the
+    // target when its key-down has waited long.
+    bool TargetBusy() override;
+    std::optional<Refusal> PressKey(uint8_t code) override;
     void ReleaseKey() override;
-    // The target handled the message with this ticket.
-    void OnHandled(uint32_t ticket);
+    std::optional<Refusal> TargetRefusesKeys() override;
 
-    bool KeyDownOutstanding() const { return keyDown_.has_value(); }
+    // The window handled the message with this ticket.
+    void OnHandled(uint32_t ticket);
+    // Lets go of every key still on its way, to any window: the program ends.
+    void ReleaseAll();
+
+    bool KeyDownOutstanding(WindowId window) const;
 
 private:
     struct Outstanding {
+        WindowId window;
         uint8_t code;
         uint32_t ticket;
+        int64_t sentAtMicroseconds;
+        bool upQueued = false;
+        uint32_t probeTicket = 0;  // 0 until probed
     };
 
-    void QueueKeyUp();
+    std::vector<Outstanding>::iterator Find(WindowId window);
+    void Release(Outstanding& key);
+    void ProbeWhenLong(Outstanding& key);
+    void ForgetGoneWindows();
 
-    TargetQueue& target_;
-    std::optional<Outstanding> keyDown_;  // queued, and not handled yet
+    TargetQueue& windows_;
+    const Clock& clock_;
+    TargetEvents* events_ = nullptr;
+    WindowId target_ = 0;
+    std::vector<Outstanding> outstanding_;  // queued key-downs not handled yet, one a window at most
 };
 
 }  // namespace keyloom

@@ -6,7 +6,7 @@ namespace keyloom {
 
 SteadyTimer::SteadyTimer(const Clock& clock, Alarm& alarm) : clock_(clock), alarm_(alarm) {}
 
-void SteadyTimer::OnTick(std::function<void()> handler)
+void SteadyTimer::SetTickHandler(std::function<void()> handler)
 {
     handler_ = std::move(handler);
 }
@@ -18,6 +18,13 @@ void SteadyTimer::SetInterval(uint32_t milliseconds)
     intervalMs_ = milliseconds;
     if (enabled_ && !inTick_)
         ArmOneIntervalAfter(clock_.NowMicroseconds());
+}
+
+void SteadyTimer::SetIntervalFromLastTick(uint32_t milliseconds)
+{
+    intervalMs_ = milliseconds;
+    if (enabled_ && !inTick_)
+        ArmOneIntervalAfter(lastTickDue_);
 }
 
 void SteadyTimer::SetEnabled(bool enabled)
@@ -41,6 +48,7 @@ void SteadyTimer::OnAlarm()
         return;
     }
     const int64_t tickDue = due_;
+    lastTickDue_ = tickDue;
     inTick_ = true;
     try {
         if (handler_)
@@ -75,10 +83,13 @@ void SteadyTimer::ArmOneIntervalAfter(int64_t origin)
 void SteadyTimer::ScheduleAfterTick(int64_t tickDue)
 {
     const int64_t now = clock_.NowMicroseconds();
-    if (tickDue + int64_t{intervalMs_} * 1000 > now)
+    if (tickDue + int64_t{intervalMs_} * 1000 > now) {
         ArmOneIntervalAfter(tickDue);
-    else
-        ArmOneIntervalAfter(now);
+        return;
+    }
+    // The grid restarts from this late tick.
+    lastTickDue_ = now;
+    ArmOneIntervalAfter(now);
 }
 
 }  // namespace keyloom

@@ -3,18 +3,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "Clock.h"
 #include "KeyCycle.h"
 
 namespace keyloom {
-
-// A monotonic clock.
-class Clock {
-public:
-    virtual int64_t NowMicroseconds() const = 0;
-
-protected:
-    ~Clock() = default;
-};
 
 // A one-shot wake-up the platform provides. When it goes off, the platform calls
 // SteadyTimer::OnAlarm on the thread that owns the timer. It may go off a little
@@ -41,12 +33,16 @@ public:
 
     SteadyTimer(const Clock& clock, Alarm& alarm);
 
-    void OnTick(std::function<void()> handler);
+    // Who runs each tick.
+    void SetTickHandler(std::function<void()> handler);
 
     // A new interval while enabled restarts the countdown from now; inside a tick it
     // sets the distance from this tick's due time to the next. The same interval
     // changes nothing.
     void SetInterval(uint32_t milliseconds) override;
+    // Outside a tick, the next tick is due one interval after the last tick's due
+    // time (at once when that has passed); inside one, as SetInterval.
+    void SetIntervalFromLastTick(uint32_t milliseconds) override;
     // Enabling starts a full interval from now; disabling stops further ticks.
     void SetEnabled(bool enabled) override;
 
@@ -67,6 +63,7 @@ private:
     bool enabled_ = false;
     bool inTick_ = false;
     int64_t due_ = 0;
+    int64_t lastTickDue_ = 0;  // where the grid stood at the last tick
 };
 
 }  // namespace keyloom

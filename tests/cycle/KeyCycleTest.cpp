@@ -55,13 +55,13 @@ TEST(KeyCycleToggle, HotkeyStartsFromTheFieldsAndStopsAtOnce)
     loop.fields.skip = 120;
 
     EXPECT_FALSE(loop.cycle.Running());
-    loop.cycle.WMHotKey();
+    loop.cycle.WMHotKey(loop.fields.text);
     EXPECT_TRUE(loop.cycle.Running());
     EXPECT_EQ(loop.cycle.Position(), 1);
     EXPECT_TRUE(loop.steps.empty()) << "no key is delivered at the start";
 
     loop.RunUntil(150);  // stop during the wait before the pause step
-    loop.cycle.WMHotKey();
+    loop.cycle.WMHotKey(loop.fields.text);
     EXPECT_FALSE(loop.cycle.Running());
     EXPECT_EQ(loop.cycle.Position(), 1);
     EXPECT_EQ(loop.cycle.Sequence(), "12 3") << "stopping keeps the sequence";
@@ -72,8 +72,7 @@ TEST(KeyCycleToggle, HotkeyStartsFromTheFieldsAndStopsAtOnce)
     EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {100, '2'}}));
 
     // A new start takes the field's current text and begins at its first character.
-    loop.fields.text = "45";
-    loop.cycle.WMHotKey();
+    loop.cycle.WMHotKey("45");
     loop.RunUntil(1100);
     EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {100, '2'}, {1050, '4'}, {1100, '5'}}));
 }
@@ -94,7 +93,7 @@ TEST_P(KeyCycleEditWhileRunning, TakesEffectFromTheNextWait)
     loop.fields.text = "12 3";
     loop.fields.click = 50;
     loop.fields.skip = 120;
-    loop.cycle.WMHotKey();
+    loop.cycle.WMHotKey(loop.fields.text);
     loop.RunUntil(60);
     GetParam().edit(loop.fields);
     loop.RunUntil(400);
@@ -122,8 +121,8 @@ TEST(KeyCycleRefused, TheFirstRefusedKeyStopsTheCycleAndIsToldOnce)
     loop.fields.text = " 1";
     loop.fields.click = 50;
     loop.fields.skip = 120;
-    loop.refusesKeys = true;
-    loop.cycle.WMHotKey();
+    loop.refusesKeys = Refusal::Other;
+    loop.cycle.WMHotKey(loop.fields.text);
     loop.RunUntil(1000);
     EXPECT_FALSE(loop.cycle.Running());
     EXPECT_EQ(loop.cycle.Position(), 1);
@@ -131,7 +130,7 @@ TEST(KeyCycleRefused, TheFirstRefusedKeyStopsTheCycleAndIsToldOnce)
     EXPECT_EQ(loop.steps, (std::vector<Step>{{50, Pause}, {100, '1'}}));
     EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped", "refused"}));
 
-    loop.cycle.WMHotKey();
+    loop.cycle.WMHotKey(loop.fields.text);
     loop.RunUntil(2000);
     EXPECT_EQ(loop.events.told,
               (std::vector<std::string>{"started", "stopped", "refused", "started", "stopped", "refused"}))
@@ -141,9 +140,9 @@ TEST(KeyCycleRefused, TheFirstRefusedKeyStopsTheCycleAndIsToldOnce)
 TEST(KeyCycleToggle, TellsEachStartAndStop)
 {
     SimulatedLoop loop;
-    loop.cycle.WMHotKey();
+    loop.cycle.WMHotKey(loop.fields.text);
     loop.RunUntil(600);
-    loop.cycle.WMHotKey();
+    loop.cycle.WMHotKey(loop.fields.text);
     EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped"}));
 }
 
@@ -155,7 +154,7 @@ TEST(KeyCycleFailure, AFailingStepStopsTheCycleAndTheHotkeyStartsItAgain)
     SimulatedLoop loop;
     loop.fields.text = "12";
     loop.fields.click = 50;
-    loop.cycle.WMHotKey();
+    loop.cycle.WMHotKey(loop.fields.text);
     loop.fields.failReading = true;
     EXPECT_THROW(loop.RunUntil(60), std::bad_alloc);
     EXPECT_FALSE(loop.cycle.Running());
@@ -163,9 +162,119 @@ TEST(KeyCycleFailure, AFailingStepStopsTheCycleAndTheHotkeyStartsItAgain)
     EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped"}));
 
     loop.fields.failReading = false;
-    loop.cycle.WMHotKey();
+    loop.cycle.WMHotKey(loop.fields.text);
     loop.RunUntil(200);
     EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {100, '1'}, {150, '2'}, {200, '1'}}));
+}
+
+// A key step whose target is still busy with the key before waits: the position
+// stays and ticks meanwhile change nothing; it goes the moment the target is ready,
+// and the next tick is due one wait after the last tick that passed. Pauses never wait.
+struct WaitCase {
+    const char* name;
+    std::string sequence;
+    int click;
+    int skip;
+    int64_t busyFromMs;
+    int64_t readyAtMs;
+    int64_t runMs;
+    std::vector<Step> expected;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KeyCycleWaitsForTheTarget : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(KeyCycleWaitsForTheTarget, KeepsEveryKeyInOrder)
+{
+    const WaitCase& c = GetParam();
+    SimulatedLoop loop;
+    loop.fields.click = c.click;
+    loop.fields.skip = c.skip;
+    loop.cycle.WMHotKey(c.sequence);
+    loop.RunUntil(c.busyFromMs);
+    loop.targetBusy = true;
+    loop.TargetReadyAt(c.readyAtMs);
+    loop.RunUntil(c.runMs);
+    EXPECT_EQ(loop.steps, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, KeyCycleWaitsForTheTarget,
+    ::testing::Values(
+        // '2' is due at 100 and goes at 130; the pause after it is due 120 after 100.
+        WaitCase{"KeyGoesWhenTheTargetIsReady", "12 3", 50, 120, 60, 130, 400,
+                 {{50, '1'}, {130, '2'}, {220, Pause}, {270, '3'}, {320, '1'}, {370, '2'}}},
+        // The ticks at 100 and 150 pass; the pause is due 120 after 150.
+        WaitCase{"TicksWhileTheKeyWaitsChangeNothing", "12 3", 50, 120, 60, 175, 400,
+                 {{50, '1'}, {175, '2'}, {270, Pause}, {320, '3'}, {370, '1'}}},
+        // A key ready just after its tick goes a moment late, not a whole wait late.
+        WaitCase{"ReadyJustAfterTheTick", "12", 50, 120, 60, 101, 200,
+                 {{50, '1'}, {101, '2'}, {150, '1'}, {200, '2'}}},
+        WaitCase{"PausesNeverWait", "1 2", 50, 100, 60, 400, 460,
+                 {{50, '1'}, {150, Pause}, {400, '2'}, {450, '1'}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// F1 while a key waits drops it; the target's report later sends nothing. A start
+// while the target is still busy sends nothing until it is ready: the first tick
+// comes one click wait after F1, and its key waits there.
+TEST(KeyCycleWaitsForTheTarget, AStopDropsTheWaitingKeyAndAStartWaitsForTheTarget)
+{
+    SimulatedLoop loop;
+    loop.fields.click = 50;
+    loop.cycle.WMHotKey("12");
+    loop.RunUntil(60);
+    loop.targetBusy = true;
+    loop.RunUntil(120);
+    EXPECT_TRUE(loop.cycle.KeyWaiting());
+    loop.cycle.WMHotKey("12");
+    EXPECT_FALSE(loop.cycle.KeyWaiting());
+    EXPECT_EQ(loop.releases, 1);
+
+    loop.RunUntil(200);
+    loop.cycle.WMHotKey("34");
+    loop.RunUntil(260);
+    EXPECT_TRUE(loop.cycle.KeyWaiting()) << "the first key waits for the target";
+    loop.TargetReadyAt(290);
+    loop.RunUntil(350);
+    EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {290, '3'}, {300, '4'}, {350, '3'}}));
+}
+
+// Picked while a key waits for the old target, a new target that is free takes the
+// key at once; one that runs with higher rights stops the cycle before any key.
+TEST(KeyCycleWaitsForTheTarget, AnotherTargetTakesTheWaitingKeyOrRefusesIt)
+{
+    SimulatedLoop loop;
+    loop.fields.click = 50;
+    loop.cycle.WMHotKey("12");
+    loop.RunUntil(60);
+    loop.targetBusy = true;
+    loop.RunUntil(120);
+    loop.targetBusy = false;
+    loop.TargetChangedAt(120);
+    EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {120, '2'}}));
+    EXPECT_TRUE(loop.cycle.Running());
+
+    loop.refusesAtStart = Refusal::HigherRights;
+    loop.TargetChangedAt(130);
+    EXPECT_FALSE(loop.cycle.Running());
+    EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped", "refused: higher rights"}));
+}
+
+// A game known to run with higher rights is refused when F1 starts the cycle, before
+// any key is sent.
+TEST(KeyCycleRefused, AHigherRightsTargetIsRefusedAtTheStart)
+{
+    SimulatedLoop loop;
+    loop.refusesAtStart = Refusal::HigherRights;
+    loop.RunFor(2000);
+    EXPECT_TRUE(loop.steps.empty());
+    EXPECT_FALSE(loop.cycle.Running());
+    EXPECT_FALSE(loop.alarm.due);
+    EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped", "refused: higher rights"}));
 }
 
 struct ClampCase {

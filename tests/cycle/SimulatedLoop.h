@@ -33,7 +33,6 @@ public:
 
 class FakeFields final : public CycleFields {
 public:
-    std::string KeySequenceText() const override { return text; }
     int ClickIntervalValue() const override
     {
         if (failReading)
@@ -41,7 +40,7 @@ public:
         return click;
     }
     int SkipIntervalValue() const override { return skip; }
-    std::string text = "1";
+    std::string text = "1";  // the key sequence field, which the hotkey reads
     bool failReading = false;  // as when memory runs out reading the field
     int click = 500;
     int skip = 500;
@@ -66,26 +65,48 @@ class RecordedEvents final : public CycleEvents {
 public:
     void CycleStarted() override { told.push_back("started"); }
     void CycleStopped() override { told.push_back("stopped"); }
-    void KeysRefused() override { told.push_back("refused"); }
+    void KeysRefused(Refusal refusal) override
+    {
+        told.push_back(refusal == Refusal::HigherRights ? "refused: higher rights" : "refused");
+    }
     std::vector<std::string> told;
 };
 
+// The cycle against a key sink whose answers the test sets; each step is recorded
+// with the time it was taken, a key step that waited at the time the target got ready.
 class SimulatedLoop : public KeySink {
 public:
     SimulatedLoop()
     {
-        timer.OnTick([this] {
+        timer.SetTickHandler([this] {
             steps.push_back({clock.now / 1000, std::nullopt});
             cycle.Timer1Timer();
+            if (cycle.KeyWaiting())
+                steps.pop_back();  // no step: the key waits
         });
     }
 
-    bool PressKey(uint8_t code) override
+    bool TargetBusy() override { return targetBusy; }
+    std::optional<Refusal> PressKey(uint8_t code) override
     {
         steps.back().key = code;
-        return !refusesKeys;
+        return refusesKeys;
     }
     void ReleaseKey() override { ++releases; }
+    std::optional<Refusal> TargetRefusesKeys() override { return refusesAtStart; }
+
+    // The target handles the key-down it was busy with at `atMs`.
+    void TargetReadyAt(int64_t atMs)
+    {
+        RunUntil(atMs);
+        targetBusy = false;
+        RunBesideTicks(atMs, [this] { cycle.TargetReady(); });
+    }
+    // The player picks another target at `atMs`; it is busy as `targetBusy` says.
+    void TargetChangedAt(int64_t atMs)
+    {
+        RunBesideTicks(atMs, [this] { cycle.TargetChanged(); });
+    }
 
     // Fires every alarm due up to `untilMs`, each `lateness(dueMicroseconds)` late.
     void RunUntil(int64_t untilMs)
@@ -101,9 +122,20 @@ public:
     // Starts with the hotkey at time 0 and runs for `ms`.
     std::vector<Step> RunFor(int64_t ms)
     {
-        cycle.WMHotKey();
+        cycle.WMHotKey(fields.text);
         RunUntil(ms);
         return steps;
+    }
+
+    // Runs until `atMs`, then `event`, recording a key step it may take.
+    template <typename Event>
+    void RunBesideTicks(int64_t atMs, Event event)
+    {
+        RunUntil(atMs);
+        steps.push_back({clock.now / 1000, std::nullopt});
+        event();
+        if (!steps.back().key)
+            steps.pop_back();  // no key was waiting
     }
 
     FakeClock clock;
@@ -115,7 +147,9 @@ public:
     std::function<int64_t(int64_t)> lateness = [](int64_t) { return int64_t{0}; };
     std::vector<Step> steps;
     int releases = 0;
-    bool refusesKeys = false;
+    bool targetBusy = false;
+    std::optional<Refusal> refusesKeys;
+    std::optional<Refusal> refusesAtStart;
 };
 
 }  // namespace keyloom::testing

@@ -11,7 +11,7 @@ class SteadyTimerTest : public ::testing::Test {
 protected:
     SteadyTimerTest()
     {
-        timer.OnTick([this] { ticks.push_back(clock.now); });
+        timer.SetTickHandler([this] { ticks.push_back(clock.now); });
     }
 
     // Delivers the pending wake-up `lateMicroseconds` after its due time.
@@ -43,7 +43,7 @@ TEST_F(SteadyTimerTest, LateWakeUpsDoNotAddUp)
 // A handler that fails once leaves the timer on its grid, ticking as before.
 TEST_F(SteadyTimerTest, AHandlerThatThrowsLeavesTheTimerTicking)
 {
-    timer.OnTick([this] {
+    timer.SetTickHandler([this] {
         ticks.push_back(clock.now);
         if (ticks.size() == 1)
             throw std::runtime_error("the first tick fails");
@@ -70,7 +70,7 @@ TEST_F(SteadyTimerTest, AnIntervalChosenInsideATickCountsFromThatTicksDueTime)
 {
     timer.SetInterval(50);
     timer.SetEnabled(true);
-    timer.OnTick([this] {
+    timer.SetTickHandler([this] {
         ticks.push_back(clock.now);
         timer.SetInterval(120);
     });
@@ -127,11 +127,28 @@ TEST_F(SteadyTimerTest, AnEarlyWakeUpWaitsForTheDueTime)
     EXPECT_EQ(*alarm.due, Ms(20)) << "and the grid is kept";
 }
 
+// A step that waited past its tick sets the next wait from that tick's due time, not
+// from now; a wait that has already passed by then is due at once.
+TEST_F(SteadyTimerTest, AnIntervalSetFromTheLastTickCountsFromItsDueTime)
+{
+    timer.SetInterval(50);
+    timer.SetEnabled(true);
+    FireAlarmLate(0);  // the tick due at 50 passes
+    clock.now = Ms(80);
+    timer.SetIntervalFromLastTick(120);
+    EXPECT_EQ(*alarm.due, Ms(170));
+    clock.now = Ms(190);
+    timer.SetIntervalFromLastTick(120);
+    EXPECT_EQ(*alarm.due, Ms(170)) << "already due";
+    FireAlarmLate(Ms(20));
+    EXPECT_EQ(*alarm.due, Ms(290)) << "the grid is kept";
+}
+
 TEST_F(SteadyTimerTest, AHandlerThatRestartsTheTimerKeepsItsNewDueTime)
 {
     timer.SetInterval(10);
     timer.SetEnabled(true);
-    timer.OnTick([this] {
+    timer.SetTickHandler([this] {
         timer.SetEnabled(false);
         timer.SetEnabled(true);
     });
