@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "ExceptionBarrier.h"
+#include "MessageLoop.h"
 #include "SystemDll.h"
 #include "Unit1.h"
 
@@ -26,8 +27,7 @@ int Run(HINSTANCE instance, int showCommand)
         MessageBoxW(nullptr, L"Не удалось создать главное окно.", kProgramTitle, MB_OK | MB_ICONERROR);
         return 1;
     }
-    // The loop wakes for the cycle's ticks as well as for messages.
-    return keyloom::desktop::RunMessageLoop(Form1.Handle(), Form1.CycleAlarm());
+    return keyloom::ui::RunMessageLoop(Form1.Handle());
 }
 
 }  // namespace

@@ -1,19 +1,18 @@
 // Drives the key cycle against a stand-in game window for a given time and reports
 // when it started and what it cost.
 // usage: cycle_bench SENDER SEQUENCE CLICK_MS SKIP_MS SECONDS [TITLE]
-//   SENDER: "keyloom"  the program's own tick delivery and key delivery;
-//           "floor"    the least this platform needs: a high-resolution waitable
+//   SENDER: "floor"    the least this platform needs: a high-resolution waitable
 //                      timer armed for each due time and waited on by the UI thread's
 //                      own loop, and a plain SendMessage pair per key;
 //           "floor-window" the floor in a program that shows a window, as Keyloom
 //                      does: under Wine a thread with a window on the display does
 //                      more at each wake-up;
 //           "rearmed"  a message timer (SetTimer) re-armed whenever the interval
-//                      changes, as a plain platform timer behaves, with the
-//                      program's key delivery.
+//                      changes, as a plain platform timer behaves.
 // The others have a message-only window. All walk the sequence with the program's
-// KeyCycle, and all but "rearmed" keep their grid with its SteadyTimer, so they
-// differ only in how ticks and keys travel.
+// KeyCycle and send each key as a plain SendMessage pair; all but "rearmed" keep
+// their grid with its SteadyTimer. The program itself, Keyloom.exe, is measured
+// beside them, driven by keyloom_driver.
 // Standard input gives one line first: the Linux process ids of this program and of
 // the prefix's wineserver (Wine opens files inside the wineserver, so /proc/self
 // would be the server's). Prints "start <microseconds>" (performance counter) when
@@ -30,13 +29,14 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "AnsiText.h"
 #include "KeyCycle.h"
-#include "KeyDelivery.h"
 #include "LinuxCpu.h"
+#include "PerformanceClock.h"
 #include "ScopedHandle.h"
 #include "SteadyTimer.h"
 #include "TickAlarm.h"
@@ -45,7 +45,6 @@ namespace {
 
 using namespace keyloom;
 
-constexpr UINT kTickMessage = WM_APP + 1;
 constexpr UINT_PTR kTimerId = 1;
 constexpr DWORD kSettleMs = 300;
 
@@ -53,7 +52,6 @@ struct FixedFields final : CycleFields {
     std::string text;
     int click = 0;
     int skip = 0;
-    std::string KeySequenceText() const override { return text; }
     int ClickIntervalValue() const override { return click; }
     int SkipIntervalValue() const override { return skip; }
 };
@@ -97,6 +95,7 @@ public:
         if (enabled_)
             SetTimer(window_, kTimerId, interval_, nullptr);
     }
+    void SetIntervalFromLastTick(uint32_t ms) override { SetInterval(ms); }
     void SetEnabled(bool enabled) override
     {
         enabled_ = enabled;
@@ -131,35 +130,32 @@ private:
     desktop::ScopedHandle timer_;
 };
 
+// Each key is up before PressKey returns: the target is never busy with one.
 class PlainSendSink final : public KeySink {
 public:
     explicit PlainSendSink(HWND target) : target_(target) {}
-    bool PressKey(uint8_t code) override
+    bool TargetBusy() override { return false; }
+    std::optional<Refusal> PressKey(uint8_t code) override
     {
         SendMessageA(target_, WM_KEYDOWN, code, 0);
         SendMessageA(target_, WM_KEYUP, code, 0);
-        return true;
+        return std::nullopt;
     }
-    void ReleaseKey() override {}  // each key is up before PressKey returns
+    void ReleaseKey() override {}
+    std::optional<Refusal> TargetRefusesKeys() override { return std::nullopt; }
 
 private:
     HWND target_;
 };
 
-// What the bench window's procedure serves: WM_TIMER for the re-armed timer, the
-// tick message for the program's alarm.
+// What the bench window's procedure serves: WM_TIMER for the re-armed timer.
 struct BenchWindow {
     Run run;
-    std::function<void(WPARAM)> onTickMessage;
 };
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* bench = reinterpret_cast<BenchWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (bench && message == kTickMessage && bench->onTickMessage) {
-        bench->onTickMessage(wParam);
-        return 0;
-    }
     if (bench && message == WM_TIMER) {
         bench->run.Step();
         return 0;
@@ -188,9 +184,9 @@ void RunCycle(const Setup& setup, KeyCycle& cycle, Loop loop)
     const int64_t start = setup.clock.NowMicroseconds();
     run.endsAt = start + run.seconds * 1'000'000;
     std::printf("start %lld\n", static_cast<long long>(start));
-    cycle.WMHotKey();
+    cycle.WMHotKey(setup.fields.text);
     loop();
-    cycle.WMHotKey();
+    cycle.WMHotKey(setup.fields.text);
     std::printf("steps %d\n", run.steps);
     testing::PrintCpuBetween(atStart, run.atEnd);
 }
@@ -198,24 +194,6 @@ void RunCycle(const Setup& setup, KeyCycle& cycle, Loop loop)
 void PrintTimerKind(bool highResolution)
 {
     std::printf("timer %s\n", highResolution ? "high-resolution" : "standard");
-}
-
-// The program's own: its alarm, timer, key delivery and message loop.
-bool RunKeyloom(const Setup& setup)
-{
-    desktop::TickAlarm alarm(setup.window, kTickMessage, setup.clock);
-    SteadyTimer steady(setup.clock, alarm);
-    alarm.OnAlarm([&] { steady.OnAlarm(); });
-    desktop::WindowKeySink keys;
-    keys.SetTargetWindow(setup.target);
-    KeyCycle cycle(steady, setup.fields, keys);
-    steady.OnTick([&] { setup.bench.run.Step(); });
-    setup.bench.onTickMessage = [&](WPARAM wParam) { alarm.OnPosted(wParam); };
-    RunCycle(setup, cycle, [&] { desktop::RunMessageLoop(setup.window, alarm); });
-    setup.bench.onTickMessage = nullptr;
-    std::printf("watchdog_wake_ups %u\n", alarm.WatchdogWakeUps());
-    PrintTimerKind(alarm.HighResolution());
-    return true;
 }
 
 // The floor: the timer wakes the UI thread's own loop directly.
@@ -229,7 +207,7 @@ bool RunFloor(const Setup& setup)
     SteadyTimer steady(setup.clock, alarm);
     PlainSendSink keys(setup.target);
     KeyCycle cycle(steady, setup.fields, keys);
-    steady.OnTick([&] { setup.bench.run.Step(); });
+    steady.SetTickHandler([&] { setup.bench.run.Step(); });
     RunCycle(setup, cycle, [&] {
         const HANDLE timer = alarm.Handle();
         for (;;) {
@@ -254,8 +232,7 @@ bool RunFloor(const Setup& setup)
 bool RunReArmed(const Setup& setup)
 {
     ReArmedTimer timer(setup.window);
-    desktop::WindowKeySink keys;
-    keys.SetTargetWindow(setup.target);
+    PlainSendSink keys(setup.target);
     KeyCycle cycle(timer, setup.fields, keys);
     RunCycle(setup, cycle, [] {
         MSG message;
@@ -285,12 +262,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 6) {
-        std::fputs("usage: cycle_bench keyloom|floor|floor-window|rearmed SEQUENCE CLICK_MS SKIP_MS SECONDS [TITLE]\n",
-                   stderr);
+        std::fputs("usage: cycle_bench floor|floor-window|rearmed SEQUENCE CLICK_MS SKIP_MS SECONDS [TITLE]\n", stderr);
         return 2;
     }
     const std::map<std::wstring, bool (*)(const Setup&)> senders = {
-        {L"keyloom", &RunKeyloom}, {L"floor", &RunFloor}, {L"floor-window", &RunFloor}, {L"rearmed", &RunReArmed}};
+        {L"floor", &RunFloor}, {L"floor-window", &RunFloor}, {L"rearmed", &RunReArmed}};
     const auto sender = senders.find(argv[1]);
     FixedFields fields;
     fields.text = desktop::ToAnsiCodePage(argv[2]);

@@ -5,15 +5,19 @@
 
 namespace keyloom::desktop {
 
-void ShowCurrentException(HWND owner) noexcept
+const char* CurrentExceptionText() noexcept
 {
-    const char* what = "unknown exception";
     try {
         throw;
     } catch (const std::exception& e) {
-        what = e.what();
+        return e.what();
     } catch (...) {
+        return "unknown exception";
     }
+}
+
+void ShowFailure(HWND owner, const char* what) noexcept
+{
     // A fixed buffer: the exception may well be that memory ran out.
     wchar_t text[512];
     if (!MultiByteToWideChar(CP_ACP, 0, what, -1, text, static_cast<int>(std::size(text))))

@@ -7,9 +7,19 @@ namespace keyloom::desktop {
 // The program's title; it captions its message boxes.
 inline constexpr wchar_t kProgramTitle[] = L"Keyloom";
 
-// Shows the exception being handled in a message box captioned with the program's
-// title, owned by `owner` (may be null). Call it only inside a catch block.
-void ShowCurrentException(HWND owner) noexcept;
+// What the exception being handled says, valid while it is handled. Call it only
+// inside a catch block.
+const char* CurrentExceptionText() noexcept;
+
+// Shows a failure in a message box captioned with the program's title, owned by
+// `owner` (may be null); one at a time on a thread.
+void ShowFailure(HWND owner, const char* what) noexcept;
+
+// Shows the exception being handled so. Call it only inside a catch block.
+inline void ShowCurrentException(HWND owner) noexcept
+{
+    ShowFailure(owner, CurrentExceptionText());
+}
 
 // Runs `body` for a procedure the system calls (window, subclass, timer and thread
 // procedures, enumeration callbacks) and returns its result. No C++ exception may

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "AnsiText.h"
@@ -14,6 +15,7 @@
 #include "SystemDll.h"
 #include "WindowDiscovery.h"
 #include "WindowList.h"
+#include "WindowMessages.h"
 #include "WindowText.h"
 
 namespace keyloom::ui {
@@ -272,12 +274,8 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_HOTKEY:
         WMHotKey(wParam);
         return 0;
-    case kTickMessage:
-        if (alarm_)
-            alarm_->OnPosted(wParam);
-        return 0;
-    case kKeysRefusedMessage:
-        TellKeysRefused();
+    case kNoticeMessage:
+        OnNotices();
         return 0;
     case kTrayMessage:
         if (LOWORD(lParam) == WM_LBUTTONDBLCLK)
@@ -340,6 +338,11 @@ void TForm1::OnCommand(int id, int code)
         if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE)
             ComboBox1Change(code);
         break;
+    case IdSpinEdit1:
+    case IdSpinEdit2:
+        if (code == EN_CHANGE)
+            TellWaits();
+        break;
     default:
         break;
     }
@@ -350,14 +353,11 @@ bool TForm1::FormCreate()
     if (!CreateControls() || !ApplyLayout(WindowDpi(window_)))
         return false;
     try {
-        alarm_ = std::make_unique<desktop::TickAlarm>(window_, kTickMessage, clock_);
+        keys_ = std::make_unique<desktop::KeyThread>(window_, kNoticeMessage);
     } catch (const std::system_error&) {
         return false;
     }
-    Timer1 = std::make_unique<SteadyTimer>(clock_, *alarm_);
-    alarm_->OnAlarm([this] { Timer1->OnAlarm(); });
-    cycle_ = std::make_unique<KeyCycle>(*Timer1, *this, keys_, static_cast<CycleEvents*>(this));
-    Timer1->OnTick([this] { Timer1Timer(); });
+    TellWaits();
     hotkey_ = std::make_unique<desktop::GlobalHotkey>(window_);
     tray_ = std::make_unique<TrayIcon>(window_, kTrayMessage, smallIcon_.get());
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
@@ -505,35 +505,38 @@ void TForm1::WMHotKey(WPARAM hotkeyId)
 {
     // A key held down repeats; only a fresh press toggles.
     if (hotkey_->IsFreshPress(hotkeyId))
-        cycle_->WMHotKey();
+        keys_->Post(CycleRequest::Hotkey(KeySequenceText(), ClickIntervalValue(), SkipIntervalValue()));
 }
 
-void TForm1::Timer1Timer()
+// The cycle keeps running on the key thread; a refusal or a failing tick stopped it
+// there already.
+void TForm1::OnNotices()
 {
-    cycle_->Timer1Timer();
+    for (const CycleNotice& notice : keys_->TakeNotices()) {
+        if (notice.kind == CycleNotice::Kind::KeysRefused)
+            TellKeysRefused(notice.refusal);
+        else
+            desktop::ShowFailure(window_, notice.what.c_str());
+    }
 }
 
-void TForm1::CycleStarted()
+// One box at a time: F1 pressed while it is up starts the cycle again, which the game
+// refuses again, and that only stops the cycle.
+void TForm1::TellKeysRefused(Refusal refusal)
 {
-    executionSpeed_.KeepFull(true);
+    if (refusalShown_)
+        return;
+    refusalShown_ = true;
+    MessageBoxW(window_, refusal == Refusal::HigherRights ? kKeysRefusedText : kKeysNotTakenText,
+                desktop::kProgramTitle, MB_OK | MB_ICONWARNING);
+    refusalShown_ = false;
 }
 
-void TForm1::CycleStopped()
+// Each tick takes the waits' values at that tick: the key thread hears of every change.
+void TForm1::TellWaits()
 {
-    executionSpeed_.KeepFull(false);
-}
-
-// Told once the tick is over: a message box's loop inside the tick would hold the
-// next ticks back.
-void TForm1::KeysRefused()
-{
-    // Silent by design when the queue is full: the cycle has stopped all the same.
-    PostMessageW(window_, kKeysRefusedMessage, 0, 0);
-}
-
-void TForm1::TellKeysRefused()
-{
-    MessageBoxW(window_, kKeysRefusedText, desktop::kProgramTitle, MB_OK | MB_ICONWARNING);
+    if (keys_)
+        keys_->Post(CycleRequest::Waits(ClickIntervalValue(), SkipIntervalValue()));
 }
 
 void TForm1::daxsqClick()
@@ -552,8 +555,10 @@ void TForm1::ListBox1Click()
     const auto selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
     if (selected == LB_ERR)
         return;
-    if (const auto handle = ParseWindowEntry(Narrow(ListBoxItem(list, selected))))
-        keys_.SetTargetWindow(desktop::HandleFromValue(*handle));
+    if (const auto handle = ParseWindowEntry(Narrow(ListBoxItem(list, selected)))) {
+        targetWindow_ = desktop::HandleFromValue(*handle);
+        keys_->Post(CycleRequest::PickTarget(desktop::IdOf(targetWindow_)));
+    }
 }
 
 void TForm1::ComboBox1Change(int code)

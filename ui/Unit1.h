@@ -7,12 +7,9 @@
 
 #include "Dpi.h"
 #include "KeyCycle.h"
-#include "KeyDelivery.h"
-#include "PowerThrottling.h"
+#include "KeyThread.h"
 #include "ScopedGdi.h"
 #include "SpinEdit.h"
-#include "SteadyTimer.h"
-#include "TickAlarm.h"
 #include "TrayIcon.h"
 
 namespace keyloom::desktop {
@@ -22,9 +19,8 @@ class GlobalHotkey;
 namespace keyloom::ui {
 
 // Messages of the main window's own.
-inline constexpr UINT kTickMessage = WM_APP + 1;   // the cycle's alarm, while the message loop is away
-inline constexpr UINT kTrayMessage = WM_APP + 2;   // mouse activity on the tray icon
-inline constexpr UINT kKeysRefusedMessage = WM_APP + 3;  // the game refused a key; told after the tick
+inline constexpr UINT kTrayMessage = WM_APP + 2;    // mouse activity on the tray icon
+inline constexpr UINT kNoticeMessage = WM_APP + 3;  // the key thread has told something (KeyThread::TakeNotices)
 
 // Child control ids; the names are the controls' names.
 enum ControlId : int {
@@ -46,8 +42,10 @@ enum ControlId : int {
 
 // The main window, Form1: the settings of the key cycle, the hotkey and the
 // target window, and the way to the Info message and to the notification area.
-// Each event is a thin handler calling into the cycle and the desktop operations.
-class TForm1 final : public CycleFields, private CycleEvents {
+// Each event is a thin handler. The cycle runs on the key thread: the hotkey, a pick
+// and every change of a wait become requests to it, and what it tells comes back as
+// kNoticeMessage. Every handler runs on the window's thread.
+class TForm1 final {
 public:
     static constexpr wchar_t kClassName[] = L"TForm1";
 
@@ -62,26 +60,27 @@ public:
     HWND Handle() const { return window_; }
     HWND Control(ControlId id) const;
 
-    const KeyCycle& Cycle() const { return *cycle_; }
-    // The cycle's alarm, for the message loop that waits on it.
-    desktop::TickAlarm& CycleAlarm() const { return *alarm_; }
-    HWND TargetWindow() const { return keys_.TargetWindow(); }
+    bool CycleRunning() const { return keys_ && keys_->CycleRunning(); }
+    // The window picked last, which the key thread presses the keys in.
+    HWND TargetWindow() const { return targetWindow_; }
+    const desktop::KeyThread& Keys() const { return *keys_; }
 
-    // What the cycle reads from the window: Edit1, SpinEdit1, SpinEdit2.
-    std::string KeySequenceText() const override;
-    int ClickIntervalValue() const override;
-    int SkipIntervalValue() const override;
+    // What the cycle takes from the window: Edit1, SpinEdit1, SpinEdit2.
+    std::string KeySequenceText() const;
+    int ClickIntervalValue() const;
+    int SkipIntervalValue() const;
 
-    // What the player is told when the game refuses the keys.
+    // What the player is told when the game refuses the keys: because it runs with
+    // higher rights, or for any other reason.
     static constexpr wchar_t kKeysRefusedText[] =
         L"Игра не принимает нажатия: её окно запущено с правами администратора, а Keyloom — нет. "
         L"Закройте Keyloom и запустите его так же, от имени администратора.";
+    static constexpr wchar_t kKeysNotTakenText[] = L"Окно игры не принимает нажатия от Keyloom.";
 
 private:
-    void CycleStarted() override;
-    void CycleStopped() override;
-    void KeysRefused() override;
-    void TellKeysRefused();
+    void OnNotices();
+    void TellKeysRefused(Refusal refusal);
+    void TellWaits();
     void LetShellMessagesThrough();
 
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
@@ -99,7 +98,6 @@ private:
     bool FormCreate();
     void FormClose();
     void WMHotKey(WPARAM hotkeyId);
-    void Timer1Timer();
     void daxsqClick();
     void ListBox1Click();
     void ComboBox1Change(int code);
@@ -125,15 +123,12 @@ private:
     HWND window_ = nullptr;
     UINT taskbarCreated_ = 0;
     HWND focus_ = nullptr;  // the control to give the keyboard focus to when active
+    HWND targetWindow_ = nullptr;
     int hotkeyIndex_ = 0;
+    bool refusalShown_ = false;  // a box tells of refused keys now
     SpinEdit SpinEdit1{kMinInterval, kMaxInterval};
     SpinEdit SpinEdit2{kMinInterval, kMaxInterval};
-    desktop::PerformanceClock clock_;
-    desktop::WindowKeySink keys_;
-    desktop::ExecutionSpeed executionSpeed_;
-    std::unique_ptr<desktop::TickAlarm> alarm_;
-    std::unique_ptr<SteadyTimer> Timer1;
-    std::unique_ptr<KeyCycle> cycle_;
+    std::unique_ptr<desktop::KeyThread> keys_;
     std::unique_ptr<desktop::GlobalHotkey> hotkey_;
     std::unique_ptr<TrayIcon> tray_;
 };

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <utility>
 
 #include "SteadyTimer.h"
-#include "TickAlarm.h"
 
 namespace keyloom::testing {
 
@@ -50,22 +48,10 @@ FramedRun PlaceOnGrid(const std::vector<DeliveredKey>& keys, const std::vector<I
                       const HotkeyRun& run, int64_t frameUs)
 {
     FramedRun placed;
-    size_t next = 0;  // keys come in order: none stands for an earlier ideal key than the last
-    for (const DeliveredKey& key : keys) {
-        // By arrival, not by frame: a key that arrives while the game still reads the
-        // frame's messages is handled in a frame that began before it was due.
-        std::optional<size_t> step;
-        for (size_t j = next; j < ideal.size() && originUs + ideal[j].atUs <= key.atUs + kEarlyUs; ++j)
-            if (ideal[j].code == key.code)
-                step = j;
-        if (!step)
-            break;
-        const int64_t lastKeyUs = placed.step.empty() ? INT64_MIN / 2 : keys[placed.step.size() - 1].atUs;
-        for (size_t skipped = next; skipped < *step; ++skipped)
-            placed.skipped.push_back({skipped, lastKeyUs - (originUs + ideal[skipped].atUs)});
-        placed.step.push_back(*step);
-        placed.framesLate.push_back(FramesLate(key, originUs + ideal[*step].atUs, frameUs));
-        next = *step + 1;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const int64_t dueUs = originUs + ideal[i].atUs;
+        placed.inOrder = placed.inOrder && keys[i].code == ideal[i].code;
+        placed.framesLate.push_back(FramesLate(keys[i], dueUs, frameUs));
     }
     // The origin is fitted within kLongestHotkeyTakeUs: a key due closer to the stop
     // than that may have been due after it.
@@ -86,21 +72,25 @@ FramedRun PlaceInFrames(const std::vector<DeliveredKey>& keys, const HotkeyRun& 
 {
     // Each key comes at least a click wait after the one before.
     const int64_t spanUs = run.stopPressUs - run.startPressUs + kLongestHotkeyTakeUs;
-    const std::vector<IdealKey> ideal = IdealKeys(cycle, static_cast<size_t>(spanUs / (cycle.clickMs * 1000)) + 1);
+    const size_t count = std::max(keys.size(), static_cast<size_t>(spanUs / (cycle.clickMs * 1000)) + 1);
+    const std::vector<IdealKey> ideal = IdealKeys(cycle, count);
     // Ideal times count from the start; the first key is due one click wait later.
-    const int64_t earliestUs = run.startPressUs - SteadyTimer::kEarlyToleranceMicroseconds;
     FramedRun best;
-    for (int64_t originUs = earliestUs; originUs <= run.startPressUs + kLongestHotkeyTakeUs; originUs += 250) {
-        FramedRun placed = PlaceOnGrid(keys, ideal, originUs, run, frameUs);
-        if (best.step.empty() || placed.step.size() > best.step.size() ||
-            (placed.step.size() == best.step.size() && InFirstFrame(placed) > InFirstFrame(best)))
-            best = std::move(placed);
+    bool placed = false;
+    for (int64_t originUs = run.startPressUs; originUs <= run.startPressUs + kLongestHotkeyTakeUs; originUs += 250) {
+        FramedRun onGrid = PlaceOnGrid(keys, ideal, originUs, run, frameUs);
+        if (!placed || InFirstFrame(onGrid) > InFirstFrame(best))
+            best = std::move(onGrid);
+        placed = true;
     }
+    // The press comes before Keyloom takes it: no key is due sooner after it.
+    for (size_t i = 0; i < keys.size(); ++i)
+        best.early.push_back(keys[i].atUs < run.startPressUs + ideal[i].atUs - kEarlyUs);
     return best;
 }
 
 void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const HotkeyRun& run,
-                                 const CycleSettings& cycle, ModalLoop modal)
+                                 const CycleSettings& cycle)
 {
     ASSERT_FALSE(keys.empty());
     const std::vector<IdealKey> ideal = IdealKeys(cycle, keys.size());
@@ -128,17 +118,11 @@ void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const Ho
     for (const int64_t offset : offsets)
         strays.push_back(std::abs(offset - medianOffsetUs));
     EXPECT_LE(Median(strays), kMedianScheduleStrayUs) << "the keys' median stray from their grid, us";
-    // A tick the watchdog takes comes at least its grace, less the alarm's lead, after
-    // the tick's due time.
-    constexpr int64_t kWatchdogTickLateUs =
-        desktop::TickAlarm::kWatchdogGraceMicroseconds - desktop::TickAlarm::kMaxLeadMicroseconds;
     // The offsets share how long Keyloom took the press, which a loaded machine
-    // stretches: the keys that came soonest tell who took the ticks.
-    if (modal == ModalLoop::None) {
-        std::ranges::nth_element(offsets, offsets.begin() + static_cast<ptrdiff_t>(offsets.size() / 4));
-        EXPECT_LT(offsets[offsets.size() / 4], kWatchdogTickLateUs)
-            << "even the quarter of the keys that came soonest came as late as ticks the watchdog takes";
-    }
+    // stretches: the keys that came soonest tell how late the ticks came.
+    std::ranges::nth_element(offsets, offsets.begin() + static_cast<ptrdiff_t>(offsets.size() / 4));
+    EXPECT_LT(offsets[offsets.size() / 4], kSoonestKeysLateUs)
+        << "even the quarter of the keys that came soonest came this late after their place";
 }
 
 }  // namespace keyloom::testing

@@ -63,28 +63,18 @@ struct HotkeyRun {
 };
 
 // A game that reads its messages once per frame of `frameUs`: where each of the
-// run's keys came against the cycle's schedule.
+// run's keys came against the cycle's schedule. Keys come in the sequence's order
+// and none is left out, so the n-th key that came stands for the n-th key of the
+// schedule.
 struct FramedRun {
-    // Per key, the ideal key it stands for (the latest of its code due by its arrival) and how many frames after the first one that began after its
-    // due time the game handled it: 0 when in that first frame.
-    std::vector<size_t> step;
+    // Per key, how many frames after the first one that began after its due time the
+    // game handled it: 0 when in that first frame.
     std::vector<int64_t> framesLate;
-    // The ideal keys that did not come between those that did, each with how long
-    // after its due time the key before it came (negative: before).
-    struct Skipped {
-        size_t step;
-        int64_t lastKeyAfterDueUs;
-    };
-    std::vector<Skipped> skipped;
-    size_t keysDue = 0;  // the ideal keys surely due before the stop press
+    // Per key, whether it came before its due time counted from the start press.
+    std::vector<bool> early;
+    bool inOrder = true;  // the keys' codes are the schedule's
+    size_t keysDue = 0;   // the ideal keys surely due before the stop press
 };
-
-// A tick runs up to SteadyTimer::kEarlyToleranceMicroseconds before its due time, and
-// the game's report that it read a key-down comes back to Keyloom a moment after it
-// read it. A game that reads the key before less than this before the next key's due
-// time may thus still have it outstanding at that tick: the next key is skipped by
-// rule, though it could not have come in an earlier frame either.
-inline constexpr int64_t kSkipAtTheFrameEdgeUs = 3'000;
 
 // The schedule's origin, the first key's due time, lies one click wait after the
 // start press plus however long Keyloom took to take the press: less than this,
@@ -96,17 +86,18 @@ inline constexpr int64_t kLongestHotkeyTakeUs = 20'000;
 FramedRun PlaceInFrames(const std::vector<DeliveredKey>& keys, const HotkeyRun& run, const CycleSettings& cycle,
                         int64_t frameUs);
 
-// Whether a modal loop (a message box, a drop-down list) ran during the run: its ticks
-// may come from the tick alarm's watchdog.
-enum class ModalLoop { None, Ran };
+// The quarter of a run's keys that came soonest came within this of their place on
+// the grid counted from the start press: Keyloom took the press and its ticks at
+// once (a few ms here). A tick held up by the window's thread, or a press taken late,
+// shows as more.
+inline constexpr int64_t kSoonestKeysLateUs = 8'000;
 
 // The run's keys follow the schedule: the first one click wait after the start
 // press, the others each on the grid counted from the first, all in the sequence's
 // order, and none after the stop's grace. In the median the keys keep to the grid
-// within kMedianScheduleStrayUs, and, where no modal loop ran, the quarter of them
-// that came soonest came less late after the press than a tick the watchdog takes:
-// the UI thread's own loop took the ticks.
+// within kMedianScheduleStrayUs, and the quarter of them that came soonest within
+// kSoonestKeysLateUs of it.
 void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const HotkeyRun& run,
-                                 const CycleSettings& cycle = kPlayersCycle, ModalLoop modal = ModalLoop::None);
+                                 const CycleSettings& cycle = kPlayersCycle);
 
 }  // namespace keyloom::testing

@@ -34,18 +34,6 @@ void PrintTo(const Scenario& c, std::ostream* out)
 class EndToEnd : public ::testing::TestWithParam<Scenario>, protected KeyloomSession {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartKeyloomBesideGames(GetParam().games)); }
-
-    // Presses F1, lets `keys` of Keyloom's keys reach `game`, presses F1 again and
-    // waits a quiet time.
-    HotkeyRun StartAndStop(const StandInGame& game, size_t keys)
-    {
-        HotkeyRun run{PressHotkey(VK_F1), 0};
-        EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return CountKeyDowns(game.Records(), run.startPressUs) >= keys; }))
-            << "the game got fewer than " << keys << " keys";
-        run.stopPressUs = PressHotkey(VK_F1);
-        PumpMessages(kQuietAfterStopMs);
-        return run;
-    }
 };
 
 TEST_P(EndToEnd, KeysReachOnlyThePickedGameOnScheduleFromTheFirstUntilStopped)
@@ -71,7 +59,7 @@ TEST_P(EndToEnd, KeysReachOnlyThePickedGameOnScheduleFromTheFirstUntilStopped)
     ASSERT_TRUE(ClickToFocus(focused));
 
     StandInGame& picked = GameOf(listed[c.pickedEntry]);
-    const std::array<HotkeyRun, 2> runs = {StartAndStop(picked, kFirstRunKeys), StartAndStop(picked, kSecondRunKeys)};
+    const std::array<HotkeyRun, 2> runs = {RunUntilKeys(picked, kFirstRunKeys), RunUntilKeys(picked, kSecondRunKeys)};
     EXPECT_EQ(IsWindowVisible(Form()) != FALSE, !c.hideToTray) << "the hotkey leaves the window as it was";
 
     for (HWND window : listed) {
@@ -80,13 +68,13 @@ TEST_P(EndToEnd, KeysReachOnlyThePickedGameOnScheduleFromTheFirstUntilStopped)
         const std::vector<KeyMessage> records = game.Records();
         EXPECT_EQ(CountHotkeyReleases(records), window == focused ? 2 * runs.size() : 0) << "F1 releases";
         if (&game != &picked) {
-            EXPECT_TRUE(KeyloomKeys(records, 0, INT64_MAX).empty()) << "a game not picked got keys";
+            EXPECT_TRUE(KeyloomKeys(records).empty()) << "a game not picked got keys";
         }
     }
     const std::vector<KeyMessage> records = picked.Records();
     EXPECT_TRUE(KeyloomKeys(records, 0, runs[0].startPressUs).empty()) << "keys before the start";
     ExpectRunFollowsTheSchedule(KeyloomKeys(records, runs[0].startPressUs, runs[1].startPressUs), runs[0]);
-    ExpectRunFollowsTheSchedule(KeyloomKeys(records, runs[1].startPressUs, INT64_MAX), runs[1]);
+    ExpectRunFollowsTheSchedule(KeyloomKeys(records, runs[1].startPressUs), runs[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EndToEnd,

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "HotkeyProbe.h"
+#include "PerformanceClock.h"
 #include "RealInput.h"
 #include "Waits.h"
-#include "TickAlarm.h"
 
 namespace keyloom::testing {
 
@@ -33,6 +33,15 @@ size_t CountKeyDowns(const std::vector<KeyMessage>& records, int64_t fromUs)
         records, [&](const KeyMessage& m) { return m.message == WM_KEYDOWN && m.atMicroseconds >= fromUs; }));
 }
 
+std::vector<int64_t> KeyDownTimes(const std::vector<KeyMessage>& records, int64_t fromUs, int64_t untilUs)
+{
+    std::vector<int64_t> times;
+    for (const KeyMessage& m : records)
+        if (m.message == WM_KEYDOWN && m.lParam == 0 && m.atMicroseconds >= fromUs && m.atMicroseconds < untilUs)
+            times.push_back(m.atMicroseconds);
+    return times;
+}
+
 namespace {
 
 std::string Describe(const KeyMessage& m)
@@ -40,6 +49,22 @@ std::string Describe(const KeyMessage& m)
     return "message " + std::to_string(m.message) + " wParam " + std::to_string(m.wParam) + " lParam " +
            std::to_string(m.lParam);
 }
+
+// An environment variable set for the programs started while the object lives.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const wchar_t* name, const std::wstring& value) : name_(name)
+    {
+        if (!value.empty())
+            SetEnvironmentVariableW(name_, value.c_str());
+    }
+    ~ScopedEnvironment() { SetEnvironmentVariableW(name_, nullptr); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const wchar_t* name_;
+};
 
 }  // namespace
 
@@ -63,6 +88,19 @@ std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, in
     return keys;
 }
 
+void ExpectNoKeyLeftHeld(const std::vector<KeyMessage>& records)
+{
+    std::vector<WPARAM> held;
+    for (const KeyMessage& m : records) {
+        if (IsHotkeyRelease(m))
+            continue;
+        std::erase(held, m.wParam);
+        if (m.message == WM_KEYDOWN)
+            held.push_back(m.wParam);
+    }
+    EXPECT_TRUE(held.empty()) << "key " << (held.empty() ? 0 : held.front()) << " is left held";
+}
+
 std::wstring EntryFor(HWND game)
 {
     return std::to_wstring(reinterpret_cast<uintptr_t>(game) & 0xFFFFFFFFu);
@@ -75,11 +113,21 @@ HWND DialogOf(HWND window)
     return FindProgramWindow(process, L"#32770", true);
 }
 
+size_t CountDialogsOf(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return ProgramWindows(process, L"#32770", true).size();
+}
+
 void KeyloomSession::StartKeyloomBesideGames(int games, GameBehaviour behaviour)
 {
     ASSERT_TRUE(HotkeyIsFree(VK_F1)) << "another program holds F1";
     ASSERT_NO_FATAL_FAILURE(OpenGames(games, behaviour));
-    keyloom_ = std::make_unique<RunningProgram>(program_, ui::TForm1::kClassName);
+    {
+        const ScopedEnvironment fault(L"KEYLOOM_FAULT", fault_);
+        keyloom_ = std::make_unique<RunningProgram>(program_, ui::TForm1::kClassName);
+    }
     ASSERT_NE(Form(), nullptr) << "Keyloom showed no window";
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [] { return !HotkeyIsFree(VK_F1); })) << "Keyloom registers F1 at start";
 }
@@ -91,6 +139,19 @@ void KeyloomSession::OpenGames(int count, GameBehaviour behaviour)
         ASSERT_NE(games_.back()->Window(), nullptr) << "the stand-in game showed no window";
         ASSERT_TRUE(ClickToFocus(games_.back()->Window()));
     }
+}
+
+void KeyloomSession::SetUpCycle(const CycleSettings& cycle, int games, GameBehaviour behaviour)
+{
+    ASSERT_NO_FATAL_FAILURE(StartKeyloomBesideGames(games, behaviour));
+    ASSERT_NO_FATAL_FAILURE(EnterCycle(cycle));
+    ASSERT_NO_FATAL_FAILURE(PickGame(GameOf(GamesTopDown().front())));
+}
+
+void KeyloomSession::UseFaultyPlatform(std::wstring fault)
+{
+    program_ = ProgramUnderTest(KEYLOOM_FAULTY_PROGRAM, L"tests\\e2e\\keyloom_faulty.exe");
+    fault_ = std::move(fault);
 }
 
 std::vector<HWND> KeyloomSession::GamesTopDown() const
@@ -117,6 +178,19 @@ void KeyloomSession::PickEntry(size_t index)
     ASSERT_TRUE(PickListEntry(Control(ui::IdListBox1), index)) << "entry " << index << " was not selected";
 }
 
+void KeyloomSession::PickGame(const StandInGame& game)
+{
+    std::vector<std::wstring> entries;
+    ClickButton(ui::IdDaxsq);
+    auto entry = entries.end();
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] {
+        entries = ListEntries(Control(ui::IdListBox1));
+        entry = std::ranges::find(entries, EntryFor(game.Window()));
+        return entry != entries.end();
+    })) << "the list does not show the game";
+    ASSERT_NO_FATAL_FAILURE(PickEntry(static_cast<size_t>(entry - entries.begin())));
+}
+
 void KeyloomSession::PickHotkey(size_t index)
 {
     ASSERT_TRUE(PickComboItem(Control(ui::IdComboBox1), index)) << "hotkey choice " << index << " was not picked";
@@ -134,6 +208,43 @@ int64_t KeyloomSession::PressHotkey(WORD key)
     const int64_t pressUs = Now();
     PressKey(key);
     return pressUs;
+}
+
+int64_t KeyloomSession::StartAndAwait(const StandInGame& game, size_t keys, WORD key)
+{
+    const int64_t pressUs = PressHotkey(key);
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return CountKeyDowns(game.Records(), pressUs) >= keys; }))
+        << "the game got fewer than " << keys << " keys after the hotkey";
+    return pressUs;
+}
+
+int64_t KeyloomSession::StopAndExpectQuiet(const StandInGame& game, WORD key)
+{
+    const int64_t pressUs = PressHotkey(key);
+    PumpMessages(kQuietAfterStopMs);
+    EXPECT_TRUE(KeyDownTimes(game.Records(), pressUs + kStopGraceUs).empty()) << "keys came after the stop";
+    return pressUs;
+}
+
+HotkeyRun KeyloomSession::RunUntilKeys(const StandInGame& game, size_t keys, WORD key)
+{
+    const int64_t startUs = StartAndAwait(game, keys, key);
+    return {startUs, StopAndExpectQuiet(game, key)};
+}
+
+void KeyloomSession::ExpectF1StartsAndStops()
+{
+    const HotkeyRun run = RunUntilKeys(Game(), 3);
+    const std::vector<DeliveredKey> keys = KeyloomKeys(Game().Records(), run.startPressUs);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.front().code, WPARAM('1'));
+}
+
+void KeyloomSession::ExpectKeyloomAliveWithoutABox()
+{
+    EXPECT_EQ(keyloom_->ExitCode(), STILL_ACTIVE) << "Keyloom ended";
+    EXPECT_TRUE(IsWindow(Form()));
+    EXPECT_EQ(Dialog(), nullptr) << "Keyloom shows a box";
 }
 
 }  // namespace keyloom::testing

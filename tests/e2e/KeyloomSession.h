@@ -28,16 +28,23 @@ bool IsHotkeyRelease(const KeyMessage& m);
 size_t CountHotkeyReleases(const std::vector<KeyMessage>& records);
 // For following a game while it records: its newest key may still lack the key-up.
 size_t CountKeyDowns(const std::vector<KeyMessage>& records, int64_t fromUs);
+// When Keyloom's key-downs (lParam 0) in [fromUs, untilUs) came.
+std::vector<int64_t> KeyDownTimes(const std::vector<KeyMessage>& records, int64_t fromUs = 0,
+                                  int64_t untilUs = INT64_MAX);
 // Keyloom's keys among the records in [fromUs, untilUs); adds a failure for any
 // record that is neither a key pair with lParam 0 nor a hotkey release.
-std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, int64_t fromUs, int64_t untilUs);
+std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, int64_t fromUs = 0,
+                                      int64_t untilUs = INT64_MAX);
+// The last message of every key Keyloom pressed is its key-up: no key is left held.
+void ExpectNoKeyLeftHeld(const std::vector<KeyMessage>& records);
 
 // How Keyloom's list names a game window: its handle as a number.
 std::wstring EntryFor(HWND game);
 
 // A message box or other dialog of the program that owns `window`, on the screen;
-// null when there is none.
+// null when there is none; and how many there are.
 HWND DialogOf(HWND window);
+size_t CountDialogsOf(HWND window);
 
 // Keyloom and stand-in games as the user sees them; the driver only clicks and types.
 class KeyloomSession {
@@ -48,6 +55,12 @@ protected:
     // Games side by side below Keyloom's window, each clicked once, so the last one
     // opened is the most recently activated.
     void OpenGames(int count, GameBehaviour behaviour = {});
+    // The whole set-up of a player's run: Keyloom beside `games` games, the cycle typed
+    // in, the list refreshed and the uppermost game picked.
+    void SetUpCycle(const CycleSettings& cycle, int games = 1, GameBehaviour behaviour = {});
+    // From now on Keyloom is started on a platform that fails as `fault` says (see
+    // FaultyPlatform.cpp).
+    void UseFaultyPlatform(std::wstring fault);
 
     HWND Form() const { return keyloom_->Window(); }
     // The hotkey's combo box and "Применить" sit inside their group box.
@@ -56,15 +69,21 @@ protected:
         const bool grouped = id == ui::IdComboBox1 || id == ui::IdButonon;
         return GetDlgItem(grouped ? GetDlgItem(Form(), ui::IdGroupBox1) : Form(), id);
     }
+    // Keyloom's message box or other dialog, if one is open.
+    HWND Dialog() const { return DialogOf(Form()); }
     // Uppermost first, as the list shows them.
     std::vector<HWND> GamesTopDown() const;
     StandInGame& GameOf(HWND window) const;
+    // The game opened last.
+    StandInGame& Game() const { return *games_.back(); }
 
     // Replaces the field's text by typing, and waits until it holds `text`.
     void SetField(HWND field, std::wstring_view text);
     void SetField(ui::ControlId id, std::wstring_view text) { SetField(Control(id), text); }
     void ClickButton(ui::ControlId id) { ClickWindow(Control(id)); }
     void PickEntry(size_t index);
+    // Refreshes the list and picks `game`'s entry in it.
+    void PickGame(const StandInGame& game);
     // Picks the hotkey choice `index` (F1 + index) with the mouse, from the drop-down.
     void PickHotkey(size_t index);
     // Types the sequence and the two waits into their fields.
@@ -72,8 +91,23 @@ protected:
     // Presses `key`; returns the time taken just before SendInput injected the press.
     static int64_t PressHotkey(WORD key);
 
+    // Presses `key` and waits until `game` got `keys` key-downs; returns the press time.
+    int64_t StartAndAwait(const StandInGame& game, size_t keys, WORD key = VK_F1);
+    // Presses `key`, waits a quiet time and expects no key at `game` from the press and
+    // a grace on; returns the press time.
+    int64_t StopAndExpectQuiet(const StandInGame& game, WORD key = VK_F1);
+    // Both: a run of at least `keys` keys.
+    HotkeyRun RunUntilKeys(const StandInGame& game, size_t keys, WORD key = VK_F1);
+
+    // F1 starts the cycle in the game opened last from the sequence's first key, "1",
+    // and F1 again stops it.
+    void ExpectF1StartsAndStops();
+    // Keyloom runs, its window is there and no box is open.
+    void ExpectKeyloomAliveWithoutABox();
+
     // The program StartKeyloomBesideGames starts.
     std::wstring program_ = Keyloom();
+    std::wstring fault_;  // KEYLOOM_FAULT for it, if any
     std::vector<std::unique_ptr<StandInGame>> games_;
     std::unique_ptr<RunningProgram> keyloom_;
 };

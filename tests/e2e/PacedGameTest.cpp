@@ -36,15 +36,7 @@ int64_t Median(std::vector<int64_t> values)
 
 class PacedGame : public ::testing::TestWithParam<PacedCase>, protected KeyloomSession {
 protected:
-    void SetUp() override
-    {
-        const PacedCase& c = GetParam();
-        ASSERT_NO_FATAL_FAILURE(StartKeyloomBesideGames(1, {.frameMs = c.frameMs}));
-        ASSERT_NO_FATAL_FAILURE(EnterCycle(c.cycle));
-        ClickButton(ui::IdDaxsq);
-        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return ListEntries(Control(ui::IdListBox1)).size() == 1; }));
-        ASSERT_NO_FATAL_FAILURE(PickEntry(0));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(SetUpCycle(GetParam().cycle, 1, {.frameMs = GetParam().frameMs})); }
 
     // Runs the cycle for the case's time, clicking into two of Keyloom's fields in
     // turn meanwhile as a player would; returns how long each click took to be taken.
@@ -71,24 +63,23 @@ protected:
     };
 
     // Runs the cycle as RunClicking does and places the keys the game got in its
-    // frames. Whatever the click wait: every key that came stands for a key due, and
-    // came at most a frame after the first frame it could have come in; each click
-    // on Keyloom's window was taken well within a frame, as the key delivery never
-    // holds the window up while the game has still to read a key.
+    // frames. Whatever the click wait: the keys came in the sequence's order, none
+    // before its due time; each click on Keyloom's window was taken well within a
+    // frame, as the key delivery never holds the window up while the game has still
+    // to read a key.
     PacedRun RunAndPlaceTheKeys()
     {
         PacedRun paced{};
         const std::vector<int64_t> clicksUs = RunClicking(paced.run);
-        StandInGame& game = *games_.back();
-        EXPECT_TRUE(game.Close());
-        paced.keys = KeyloomKeys(game.Records(), paced.run.startPressUs, INT64_MAX);
+        EXPECT_TRUE(Game().Close());
+        paced.keys = KeyloomKeys(Game().Records(), paced.run.startPressUs);
         if (paced.keys.empty()) {
             ADD_FAILURE() << "no key came";
             return paced;
         }
         paced.placed = PlaceInFrames(paced.keys, paced.run, GetParam().cycle, FrameUs());
-        EXPECT_EQ(paced.placed.step.size(), paced.keys.size()) << "a key came that was not due";
-        EXPECT_LE(std::ranges::max(paced.placed.framesLate), 1) << "frames a key came late";
+        EXPECT_TRUE(paced.placed.inOrder) << "the keys came out of the sequence's order";
+        EXPECT_EQ(std::ranges::count(paced.placed.early, true), 0) << "keys came before their due time";
         EXPECT_FALSE(clicksUs.empty());
         EXPECT_EQ(std::ranges::count(clicksUs, -1), 0) << "a click was not taken";
         EXPECT_LE(Median(clicksUs), kPromptAnswerUs) << "median time to take a click, us";
@@ -104,12 +95,9 @@ class PacedGameKeepsUp : public PacedGame {};
 TEST_P(PacedGameKeepsUp, EveryKeyComesInItsFrameAndClicksAreTakenMeanwhile)
 {
     const auto [run, keys, placed] = RunAndPlaceTheKeys();
-    for (const FramedRun::Skipped& skipped : placed.skipped)
-        EXPECT_GT(skipped.lastKeyAfterDueUs, -kSkipAtTheFrameEdgeUs)
-            << "key " << skipped.step << " of the schedule did not come; the key before it came "
-            << skipped.lastKeyAfterDueUs << " us after its due time";
-    EXPECT_GE(keys.size() + placed.skipped.size(), placed.keysDue) << "keys due before the stop that did not come";
+    EXPECT_GE(keys.size(), placed.keysDue) << "keys due before the stop that did not come";
     EXPECT_LE(keys.size(), placed.keysDue + 1) << "keys after the stop";
+    EXPECT_LE(std::ranges::max(placed.framesLate), 1) << "frames a key came late";
     const auto inFirstFrame = static_cast<size_t>(std::ranges::count(placed.framesLate, 0));
     EXPECT_GE(inFirstFrame * 10, keys.size() * 9)
         << inFirstFrame << " of " << keys.size() << " keys came in the first frame after their due time";
@@ -120,25 +108,30 @@ INSTANTIATE_TEST_SUITE_P(Frames, PacedGameKeepsUp,
                                            PacedCase{"TenFramesASecondClickWait100ms", 100, {"12 3", 100, 120}, 3000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class PacedGameFallsBehind : public PacedGame {};
+class PacedGameSlowerThanTheKeys : public PacedGame {};
 
-// Click waits shorter than a frame: the game takes about one key a frame, the keys
-// due while it has not read the last key-down are skipped, and every key that comes
-// comes at most a frame after the first frame it could have come in. (Two may come in
-// one frame: a key-down sent once the game read the last can still arrive while it
-// reads that frame's messages.)
-TEST_P(PacedGameFallsBehind, KeysDueBeforeTheGameReadTheLastAreSkippedAndNoneComesLate)
+// Click waits shorter than a frame: the game still gets every key of the sequence, in
+// order, each waiting for the game to read the one before; so it gets a key in nearly
+// every frame while keys are due.
+TEST_P(PacedGameSlowerThanTheKeys, GetsEveryKeyInOrderAboutOneAFrame)
 {
     const auto [run, keys, placed] = RunAndPlaceTheKeys();
-    EXPECT_LT(keys.size(), placed.keysDue) << "no key was skipped";
-    const auto framesRun = static_cast<size_t>((run.stopPressUs - run.startPressUs) / FrameUs());
-    EXPECT_LE(keys.size(), framesRun + framesRun / 4 + 1) << "more than about one key a frame";
-    EXPECT_GE(keys.size() * 2, framesRun) << "fewer keys than one every other frame";
+    ASSERT_GE(keys.size(), 2u);
+    std::vector<int64_t> frames;
+    for (const DeliveredKey& key : keys)
+        frames.push_back(key.frameUs);
+    std::ranges::sort(frames);
+    const auto framesWithAKey = static_cast<size_t>(std::ranges::unique(frames).begin() - frames.begin());
+    const auto framesRun = static_cast<size_t>((frames.back() - frames.front() + FrameUs() / 2) / FrameUs()) + 1;
+    EXPECT_GE(framesWithAKey * 10, framesRun * 9)
+        << framesWithAKey << " of the " << framesRun << " frames while keys were due got a key";
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, PacedGameFallsBehind,
-                         ::testing::Values(PacedCase{"TenFramesASecondClickWait20ms", 100, {"12 3", 20, 40}, 2500}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PacedGameSlowerThanTheKeys,
+    ::testing::Values(PacedCase{"TenFramesASecondFourKeysHalfAFrameApart", 100, {"1234", 50, 50}, 3000},
+                      PacedCase{"TenFramesASecondTwoKeysHalfAFrameApart", 100, {"12", 50, 50}, 3000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "KeyloomSession.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
+#include "TrayProbe.h"
 #include "Waits.h"
 
 namespace keyloom::testing {
@@ -31,30 +33,12 @@ constexpr size_t ChoiceOf(WORD key)
 // Keyloom set up with the player's cycle, driven with real input only.
 class Running : public ::testing::Test, protected KeyloomSession {
 protected:
-    // Opens `games` games, sets up the cycle and picks the uppermost game.
-    void SetUpCycle(int games)
-    {
-        ASSERT_NO_FATAL_FAILURE(StartKeyloomBesideGames(games));
-        ASSERT_NO_FATAL_FAILURE(EnterCycle(kPlayersCycle));
-        ClickButton(ui::IdDaxsq);
-        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return ListEntries(Control(ui::IdListBox1)).size() == size_t(games); }));
-        ASSERT_NO_FATAL_FAILURE(PickEntry(0));
-    }
-
     StandInGame& Uppermost() const { return GameOf(GamesTopDown().front()); }
 
     // Waits until `count` of Keyloom's keys reached `game` from `fromUs` on.
     static bool AwaitKeys(const StandInGame& game, int64_t fromUs, size_t count)
     {
         return PumpUntil(kReactionTimeoutMs, [&] { return CountKeyDowns(game.Records(), fromUs) >= count; });
-    }
-
-    // Presses `key` to stop the cycle and waits a quiet time; returns the press time.
-    static int64_t StopWith(WORD key)
-    {
-        const int64_t pressUs = PressHotkey(key);
-        PumpMessages(kQuietAfterStopMs);
-        return pressUs;
     }
 
     // Clicks "Применить" and waits until Keyloom has handled the click: the press
@@ -74,10 +58,8 @@ protected:
     void ExpectHotkeyToggles(WORD key)
     {
         const StandInGame& game = Uppermost();
-        HotkeyRun run{PressHotkey(key), 0};
-        ASSERT_TRUE(AwaitKeys(game, run.startPressUs, kKeysBefore)) << "F" << key - VK_F1 + 1 << " did not start the cycle";
-        run.stopPressUs = StopWith(key);
-        ExpectRunFollowsTheSchedule(KeyloomKeys(game.Records(), run.startPressUs, INT64_MAX), run);
+        const HotkeyRun run = RunUntilKeys(game, kKeysBefore, key);
+        ExpectRunFollowsTheSchedule(KeyloomKeys(game.Records(), run.startPressUs), run);
     }
 
     // `key` starts nothing: no key comes within a time in which a cycle would have
@@ -86,7 +68,7 @@ protected:
     {
         const int64_t pressUs = PressHotkey(key);
         PumpMessages(kQuietAfterStopMs);
-        EXPECT_TRUE(KeyloomKeys(Uppermost().Records(), pressUs, INT64_MAX).empty())
+        EXPECT_TRUE(KeyloomKeys(Uppermost().Records(), pressUs).empty())
             << "F" << key - VK_F1 + 1 << " started the cycle";
     }
 };
@@ -96,7 +78,6 @@ struct ActionWhileRunning {
     const char* name;
     void (*apply)(class CycleRunsOn&);
     WORD hotkeyAfter;  // the hotkey once it is done
-    ModalLoop modal;   // whether it runs a modal loop, which the watchdog's ticks serve
 };
 
 void PrintTo(const ActionWhileRunning& c, std::ostream* out)
@@ -123,6 +104,40 @@ public:
         EXPECT_EQ(ListEntries(list), std::vector{EntryFor(test.Uppermost().Window())});
     }
 
+    // The system's move loop runs while the caption is held; the window goes and
+    // comes back.
+    static void DragTheWindowBothWays(CycleRunsOn& test)
+    {
+        constexpr int kSteps = 10;
+        constexpr POINT kStep = {12, 6};
+        RECT before;
+        ASSERT_TRUE(GetWindowRect(test.Form(), &before));
+        const POINT grab = {(before.left + before.right) / 2,
+                            before.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYSMCAPTION) / 2};
+        HoldMouseButton(grab, true);
+        for (int step = -kSteps; step <= kSteps; ++step) {
+            const int away = kSteps - std::abs(step);
+            MoveMouse({grab.x + away * kStep.x, grab.y + away * kStep.y});
+            PumpMessages(40);
+        }
+        HoldMouseButton(grab, false);
+        RECT after;
+        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] {
+            return GetWindowRect(test.Form(), &after) && after.left == before.left && after.top == before.top;
+        })) << "the window did not come back where it was";
+    }
+
+    // "Свернуть", then a double click on the icon.
+    static void HideToTheTrayAndBack(CycleRunsOn& test)
+    {
+        test.ClickButton(ui::IdButton2);
+        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !IsWindowVisible(test.Form()); }));
+        PumpMessages(200);
+        ClickAt(TrayIconSlot(), true);
+        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return IsWindowVisible(test.Form()) != FALSE; }))
+            << "a double click on the icon did not bring the window back";
+    }
+
     // The box runs a modal loop of its own, in place of Keyloom's message loop.
     static void OpenInfoAndCloseIt(CycleRunsOn& test)
     {
@@ -141,30 +156,30 @@ public:
 TEST_P(CycleRunsOn, KeysComeOnScheduleBeforeAndAfterUntilStopped)
 {
     const ActionWhileRunning& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(SetUpCycle(1));
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(kPlayersCycle));
     StandInGame& game = Uppermost();
-    HotkeyRun run{PressHotkey(VK_F1), 0};
-    ASSERT_TRUE(AwaitKeys(game, run.startPressUs, kKeysBefore)) << "F1 did not start the cycle";
+    HotkeyRun run{StartAndAwait(game, kKeysBefore), 0};
 
     ASSERT_NO_FATAL_FAILURE(c.apply(*this));
     const int64_t doneUs = Now();
     EXPECT_TRUE(AwaitKeys(game, doneUs, kKeysAfter)) << "keys stopped";
-    run.stopPressUs = StopWith(c.hotkeyAfter);
+    run.stopPressUs = StopAndExpectQuiet(game, c.hotkeyAfter);
     ASSERT_TRUE(game.Close());
 
     // One run from the start press to the stop: the cycle was not stopped, restarted
     // from the first key or moved off its grid in between.
-    ExpectRunFollowsTheSchedule(KeyloomKeys(game.Records(), run.startPressUs, INT64_MAX), run, kPlayersCycle,
-                                c.modal);
+    ExpectRunFollowsTheSchedule(KeyloomKeys(game.Records(), run.startPressUs), run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, CycleRunsOn,
-    ::testing::Values(ActionWhileRunning{"Apply", &CycleRunsOn::Apply, VK_F1, ModalLoop::None},
+    ::testing::Values(ActionWhileRunning{"Apply", &CycleRunsOn::Apply, VK_F1},
                       // The dropped list tracks the mouse in a loop of its own.
-                      ActionWhileRunning{"AnotherHotkeyPicked", &CycleRunsOn::PickF2WithTheMouse, VK_F2, ModalLoop::Ran},
-                      ActionWhileRunning{"Refresh", &CycleRunsOn::Refresh, VK_F1, ModalLoop::None},
-                      ActionWhileRunning{"Info", &CycleRunsOn::OpenInfoAndCloseIt, VK_F1, ModalLoop::Ran}),
+                      ActionWhileRunning{"AnotherHotkeyPicked", &CycleRunsOn::PickF2WithTheMouse, VK_F2},
+                      ActionWhileRunning{"Refresh", &CycleRunsOn::Refresh, VK_F1},
+                      ActionWhileRunning{"Info", &CycleRunsOn::OpenInfoAndCloseIt, VK_F1},
+                      ActionWhileRunning{"WindowDragged", &CycleRunsOn::DragTheWindowBothWays, VK_F1},
+                      ActionWhileRunning{"HiddenToTheTrayAndBack", &CycleRunsOn::HideToTheTrayAndBack, VK_F1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The keys go to the game picked last from the next tick on: the first game gets at
@@ -172,11 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
 // games' keys together make one run on one grid, in the sequence's order.
 TEST_F(Running, AnotherGamePickedGetsTheKeysFromTheNextTick)
 {
-    ASSERT_NO_FATAL_FAILURE(SetUpCycle(2));
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(kPlayersCycle, 2));
     StandInGame& first = Uppermost();
     StandInGame& second = GameOf(GamesTopDown()[1]);
-    HotkeyRun run{PressHotkey(VK_F1), 0};
-    ASSERT_TRUE(AwaitKeys(first, run.startPressUs, kKeysBefore)) << "F1 did not start the cycle";
+    HotkeyRun run{StartAndAwait(first, kKeysBefore), 0};
 
     // The press picks the entry; the click is timed from its injection.
     const HWND list = Control(ui::IdListBox1);
@@ -186,12 +200,12 @@ TEST_F(Running, AnotherGamePickedGetsTheKeysFromTheNextTick)
     HoldMouseButton(entry, false);
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 1; }));
     EXPECT_TRUE(AwaitKeys(second, clickUs, kKeysAfter)) << "the game picked got no keys";
-    run.stopPressUs = StopWith(VK_F1);
+    run.stopPressUs = StopAndExpectQuiet(second);
     ASSERT_TRUE(first.Close());
     ASSERT_TRUE(second.Close());
 
-    const std::vector<DeliveredKey> toFirst = KeyloomKeys(first.Records(), run.startPressUs, INT64_MAX);
-    const std::vector<DeliveredKey> toSecond = KeyloomKeys(second.Records(), run.startPressUs, INT64_MAX);
+    const std::vector<DeliveredKey> toFirst = KeyloomKeys(first.Records(), run.startPressUs);
+    const std::vector<DeliveredKey> toSecond = KeyloomKeys(second.Records(), run.startPressUs);
     ASSERT_FALSE(toSecond.empty());
     EXPECT_LE(std::ranges::count_if(toFirst, [&](const DeliveredKey& k) { return k.atUs >= clickUs; }), 1)
         << "the game picked first got keys after the other was picked";
@@ -205,7 +219,7 @@ TEST_F(Running, AnotherGamePickedGetsTheKeysFromTheNextTick)
 // A selection in the drop-down, not typed text, changes the hotkey.
 TEST_F(Running, AHotkeyPickedWithTheMouseTogglesTheCycleAndF1NoLonger)
 {
-    ASSERT_NO_FATAL_FAILURE(SetUpCycle(1));
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(kPlayersCycle));
     ASSERT_NO_FATAL_FAILURE(PickHotkey(ChoiceOf(VK_F3)));
     EXPECT_TRUE(HotkeyIsFree(VK_F1)) << "Keyloom still holds F1";
     ExpectHotkeyToggles(VK_F3);
@@ -216,7 +230,7 @@ TEST_F(Running, AHotkeyPickedWithTheMouseTogglesTheCycleAndF1NoLonger)
 // the key, "Применить" takes it.
 TEST_F(Running, AKeyHeldElsewhereLeavesF1UntilApplyTakesItOnceFreed)
 {
-    ASSERT_NO_FATAL_FAILURE(SetUpCycle(1));
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(kPlayersCycle));
     HeldHotkey other(VK_F3);
     ASSERT_TRUE(other.Held());
     ASSERT_NO_FATAL_FAILURE(PickHotkey(ChoiceOf(VK_F3)));

@@ -58,7 +58,7 @@
 #include "RunningProgram.h"
 #include "TrayProbe.h"
 #include "ScopedHandle.h"
-#include "TickAlarm.h"
+#include "PerformanceClock.h"
 #include "Unit1.h"
 #include "WindowDiscovery.h"
 #include "WindowList.h"

@@ -2,7 +2,7 @@
 
 #include "RealInput.h"
 #include "RunningProgram.h"
-#include "TickAlarm.h"
+#include "PerformanceClock.h"
 #include "Waits.h"
 
 namespace keyloom::testing {

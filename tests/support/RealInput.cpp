@@ -1,5 +1,6 @@
 #include "RealInput.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace keyloom::testing {
@@ -103,6 +104,33 @@ void ClickWindow(HWND window, POINT offset)
     const POINT point = offset.x < 0 ? POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}
                                      : POINT{rect.left + offset.x, rect.top + offset.y};
     ClickAt(point);
+}
+
+void PressWithControl(WORD key)
+{
+    HoldKey(VK_CONTROL, true);
+    PressKey(key);
+    HoldKey(VK_CONTROL, false);
+}
+
+bool PutOnClipboard(std::wstring_view text)
+{
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    if (!memory)
+        return false;
+    auto* copy = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(text.begin(), text.end(), copy);
+    copy[text.size()] = L'\0';
+    GlobalUnlock(memory);
+    bool placed = false;
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        CloseClipboard();
+    }
+    if (!placed)
+        GlobalFree(memory);
+    return placed;
 }
 
 }  // namespace keyloom::testing

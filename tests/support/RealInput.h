@@ -50,6 +50,10 @@ void HoldMouseButton(POINT screen, bool down);
 void PressKeyThenHoldMouseButton(WORD virtualKey, POINT screen);
 void MoveMouse(POINT screen);
 void TypeText(std::wstring_view text);
+// Presses `key` with Ctrl held down (Ctrl+V pastes).
+void PressWithControl(WORD key);
+// Puts `text` on the clipboard, for a paste; false when the clipboard cannot take it.
+bool PutOnClipboard(std::wstring_view text);
 void ClickAt(POINT screen, bool doubleClick = false);
 // Clicks the middle of a window, or of `offset` within it when given.
 void ClickWindow(HWND window, POINT offset = {-1, -1});

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "PerformanceClock.h"
 #include "TickAlarm.h"
 
 namespace keyloom::testing {

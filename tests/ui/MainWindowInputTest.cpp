@@ -202,10 +202,10 @@ TEST_F(MainWindowInput, HidingTakesTheWindowToTheTrayAndTheHotkeyStillWorks)
     EXPECT_TRUE(ShellHoldsIcon(form.Handle()));
 
     PressKey(VK_F1);
-    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return form.Cycle().Running(); })) << "the hotkey works while hidden";
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return form.CycleRunning(); })) << "the hotkey works while hidden";
     EXPECT_FALSE(IsWindowVisible(form.Handle())) << "and the window stays hidden";
     PressKey(VK_F1);
-    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !form.Cycle().Running(); }));
+    EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !form.CycleRunning(); }));
 }
 
 TEST_F(MainWindowInput, ADoubleClickOnTheTrayIconBringsTheWindowBackAndTheIconStays)

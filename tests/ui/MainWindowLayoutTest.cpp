@@ -325,7 +325,7 @@ TEST_F(MainWindow, StartsWithTheDefaults)
     EXPECT_EQ(SendMessageW(form.Control(ui::IdComboBox1), CB_GETCOUNT, 0, 0), 9);
     EXPECT_EQ(SendMessageW(form.Control(ui::IdComboBox1), CB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(SendMessageW(form.Control(ui::IdListBox1), LB_GETCOUNT, 0, 0), 0);
-    EXPECT_FALSE(form.Cycle().Running());
+    EXPECT_FALSE(form.CycleRunning());
     EXPECT_EQ(form.TargetWindow(), nullptr);
     EXPECT_FALSE(ShellHoldsIcon(form.Handle())) << "no tray icon before the first hiding";
 }

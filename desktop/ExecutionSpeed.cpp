@@ -1,4 +1,4 @@
-#include "PowerThrottling.h"
+#include "ExecutionSpeed.h"
 
 #include "SystemDll.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "PowerThrottling.h"
+#include "ExecutionSpeed.h"
 
 namespace keyloom::testing {
 namespace {
