@@ -49,6 +49,10 @@ test_preset() {
 mkdir -p build
 mode=$(i386_mode)
 build_preset native && test_preset native
+# The native tests again under the sanitizers: data races in the hand-off between the
+# window's thread and the key thread; memory faults and undefined behaviour.
+build_preset native-tsan && test_preset native-tsan
+build_preset native-asan && test_preset native-asan
 # The Wine suite runs from the 32-bit build only where this host runs 32-bit code
 # itself; elsewhere the 64-bit build runs it, and the tests of the shipped program
 # (those that start Keyloom.exe) run against the 32-bit build's programs, under

@@ -1,35 +1,33 @@
 #include "TrayIcon.h"
 
-#include <shellapi.h>
-
 namespace keyloom::ui {
 
-TrayIcon::TrayIcon(HWND owner, UINT callbackMessage, HICON icon)
-    : owner_(owner), callbackMessage_(callbackMessage), icon_(icon)
+TrayIcon::TrayIcon(HWND owner, UINT callbackMessage, HICON icon, NotifyFunction* notify)
+    : owner_(owner), callbackMessage_(callbackMessage), icon_(icon), notify_(notify)
 {
 }
 
+// The shell drops the icon anyway once the program is gone, but leaves it drawn
+// until the mouse passes over it.
 TrayIcon::~TrayIcon()
 {
-    if (!added_)
-        return;
-    NOTIFYICONDATAW data = Data();
-    Shell_NotifyIconW(NIM_DELETE, &data);  // the shell drops it anyway once we are gone
+    if (held_)
+        Ask(NIM_DELETE);
 }
 
 bool TrayIcon::Show()
 {
     wanted_ = true;
-    if (!added_)
-        added_ = Add();
-    return added_;
+    if (!held_)
+        held_ = Hold();
+    return held_;
 }
 
 bool TrayIcon::OnTaskbarCreated()
 {
     if (wanted_)
-        added_ = Add() || Refresh();
-    return added_;
+        held_ = Hold();
+    return held_;
 }
 
 NOTIFYICONDATAW TrayIcon::Data() const
@@ -44,16 +42,15 @@ NOTIFYICONDATAW TrayIcon::Data() const
     return data;
 }
 
-bool TrayIcon::Add()
+bool TrayIcon::Hold()
 {
-    NOTIFYICONDATAW data = Data();
-    return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    return Ask(NIM_ADD) || Ask(NIM_MODIFY);
 }
 
-bool TrayIcon::Refresh()
+bool TrayIcon::Ask(DWORD message) const
 {
     NOTIFYICONDATAW data = Data();
-    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    return notify_(message, &data) != FALSE;
 }
 
 }  // namespace keyloom::ui

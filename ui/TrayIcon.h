@@ -8,14 +8,17 @@ namespace keyloom::ui {
 // The program's icon in the notification area. Wanted from the first hiding of the
 // window until the program ends; the icon's mouse messages arrive at the owner
 // window as `callbackMessage`. The shell may refuse it (no notification area yet at
-// log-on, the shell restarting, a time-out): the icon stays wanted and is added
-// again when the shell announces a new taskbar.
+// log-on, the shell restarting): the icon stays wanted and is added again when the
+// shell announces a new taskbar. A busy shell may also report an add failed after a
+// time-out although it took the icon; the icon is then refreshed instead, and held.
 class TrayIcon {
 public:
     // Names the icon to the shell, together with the owner window.
     static constexpr UINT kId = 1;
+    using NotifyFunction = BOOL WINAPI(DWORD message, PNOTIFYICONDATAW data);
 
-    TrayIcon(HWND owner, UINT callbackMessage, HICON icon);
+    // `notify` stands for Shell_NotifyIconW, for tests.
+    TrayIcon(HWND owner, UINT callbackMessage, HICON icon, NotifyFunction* notify = &Shell_NotifyIconW);
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
@@ -23,9 +26,6 @@ public:
     // Wants the icon from now on and adds it unless the shell holds it already;
     // true when the shell holds it.
     bool Show();
-    bool Wanted() const { return wanted_; }
-    // Whether the shell took the icon when last asked.
-    bool Added() const { return added_; }
     // The shell broadcast "TaskbarCreated": a re-created taskbar has forgotten every
     // icon, so a wanted one is added again. The shell also broadcasts it when it kept
     // its icons (on some display changes); then the add fails and the icon is
@@ -34,14 +34,16 @@ public:
 
 private:
     NOTIFYICONDATAW Data() const;
-    bool Add();
-    bool Refresh();
+    // Adds the icon, or refreshes it where the shell has it already.
+    bool Hold();
+    bool Ask(DWORD message) const;
 
     HWND owner_;
     UINT callbackMessage_;
     HICON icon_;
+    NotifyFunction* notify_;
     bool wanted_ = false;
-    bool added_ = false;
+    bool held_ = false;  // the shell holds the icon, as far as it told
 };
 
 }  // namespace keyloom::ui

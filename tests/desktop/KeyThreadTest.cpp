@@ -304,5 +304,28 @@ TEST_F(KeyThreadTest, RunsAboveNormalPriorityOnlyWhileTheCycleRuns)
     EXPECT_EQ(GetThreadPriority(keys_->Handle()), THREAD_PRIORITY_NORMAL);
 }
 
+std::vector<uint32_t> reports;
+
+void CALLBACK Report(HWND, UINT, ULONG_PTR ticket, LRESULT)
+{
+    reports.push_back(static_cast<uint32_t>(ticket));
+}
+
+// The window answers a probe once it has read every message queued before it, so the
+// reports come in the order of the queue.
+TEST(WindowMessages, AProbeIsAnsweredAfterTheKeyDownQueuedBeforeIt)
+{
+    RecordingWindow target(L"World of Warcraft", {.frameMs = 50});
+    desktop::WindowMessages windows(&Report);
+    reports.clear();
+    const TargetQueue::Handover keyDown = windows.QueueKeyDown(desktop::IdOf(target.Handle()), '1');
+    const TargetQueue::Handover probe = windows.QueueProbe(desktop::IdOf(target.Handle()));
+    ASSERT_EQ(keyDown.result, TargetQueue::Result::Queued);
+    ASSERT_EQ(probe.result, TargetQueue::Result::Queued);
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return reports.size() == 2; }));
+    EXPECT_EQ(reports, (std::vector<uint32_t>{keyDown.ticket, probe.ticket}));
+    windows.QueueKeyUp(desktop::IdOf(target.Handle()), '1');
+}
+
 }  // namespace
 }  // namespace keyloom::testing

@@ -76,6 +76,20 @@ public:
     static void PressF1(MemoryRunsOut&) { PressKey(VK_F1); }
     // The spin edit checks its value once it loses the focus.
     static void ClickAnotherField(MemoryRunsOut& test) { ClickWindow(test.Control(ui::IdEdit1), {8, 8}); }
+
+protected:
+    // Selects the whole text and types over it: deleting 40,000 characters one by one
+    // would take Wine's edit control minutes.
+    void TypeOverTheText(HWND field, std::wstring_view text)
+    {
+        ASSERT_TRUE(ClickToFocus(field, {8, 8}));
+        PressKey(VK_HOME);
+        HoldKey(VK_SHIFT, true);
+        PressKey(VK_END);
+        HoldKey(VK_SHIFT, false);
+        TypeText(text);
+        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return TextOf(field) == text; }));
+    }
 };
 
 // The failure shows in one box captioned "Keyloom": the box takes the focus from a
@@ -99,7 +113,7 @@ TEST_P(MemoryRunsOut, TheFailureIsShownAndKeyloomCarriesOn)
     EXPECT_EQ(boxes.count, 1u) << "boxes that told of the failure";
     ExpectNoKeySince(boxes.firstSeenUs);
 
-    ASSERT_NO_FATAL_FAILURE(SetField(field, c.fieldText));
+    ASSERT_NO_FATAL_FAILURE(TypeOverTheText(field, c.fieldText));
     ExpectF1StartsAndStops();
     ExpectKeyloomAliveWithoutABox();
 }
@@ -147,11 +161,14 @@ class RefusedKeys : public FaultyPlatform, public ::testing::WithParamInterface<
 
 // The refusal stops the cycle and one box, captioned "Keyloom", tells the player
 // why, however long it stays open and however often F1 starts the cycle meanwhile
-// (each start is refused again and only stops). Closed, no other box follows, and F1
-// starts the cycle anew, which the game refuses again. No key reaches the game.
+// (a refusal then only stops it). Closed, no other box follows, and F1 starts the
+// cycle anew, which the game refuses again. No key reaches the game.
+// While the box is up F1 starts and soon stops the cycle, twice: a drop is told a
+// second after its key-down, and would otherwise stop a start the next F1 was to stop.
 TEST_P(RefusedKeys, AreToldInOneBoxAtATime)
 {
-    constexpr int kPressesWhileShown = 4;
+    constexpr int kStartsWhileShown = 2;
+    constexpr DWORD kRunWhileShownMs = 150;
     UseFaultyPlatform(GetParam().fault);
     ASSERT_NO_FATAL_FAILURE(SetUpCycle(kOneKeyCycle));
     for (int start = 0; start < 2; ++start) {
@@ -161,9 +178,11 @@ TEST_P(RefusedKeys, AreToldInOneBoxAtATime)
             << "no box tells of the refused keys";
         EXPECT_EQ(TextOf(box), L"Keyloom");
         EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), GetParam().told);
-        for (int press = 0; press < kPressesWhileShown; ++press) {
+        for (int press = 0; press < kStartsWhileShown; ++press) {
             PressKey(VK_F1);
-            PumpMessages(300);
+            PumpMessages(kRunWhileShownMs);
+            PressKey(VK_F1);
+            PumpMessages(kQuietAfterStopMs);
         }
         EXPECT_EQ(CountDialogsOf(Form()), 1u) << "a box over the box";
         ClickWindow(GetDlgItem(box, IDOK));

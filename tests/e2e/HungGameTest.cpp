@@ -47,9 +47,12 @@ class GameFaults : public ::testing::Test, protected KeyloomSession {
 protected:
     // Starts the cycle into a game that hangs in its first key-down; returns when the
     // game will answer again.
+    // Callers wrap it in ASSERT_NO_FATAL_FAILURE.
     int64_t StartIntoAHang(const CycleSettings& cycle = kOneKeyCycle, DWORD hangMs = kLongHangMs)
     {
-        EXPECT_NO_FATAL_FAILURE(SetUpCycle(cycle, 1, HangingGame(hangMs)));
+        SetUpCycle(cycle, 1, HangingGame(hangMs));
+        if (HasFatalFailure())
+            return 0;
         StartAndAwait(Game(), 1);
         // The game records the key-down before it hangs in it.
         return KeyDownTimes(Game().Records()).front() + int64_t{hangMs} * 1000;
@@ -97,7 +100,8 @@ protected:
 TEST_P(HungGame, F1StopsTheCycleWithin300msAndNoKeyIsLeftHeld)
 {
     const HungGameStop& c = GetParam();
-    const int64_t recoveryUs = StartIntoAHang();
+    int64_t recoveryUs = 0;
+    ASSERT_NO_FATAL_FAILURE(recoveryUs = StartIntoAHang());
     const int64_t firstKeyUs = KeyDownTimes(Game().Records()).front();
     const int64_t pressUs = c.afterFirstKeyUs ? firstKeyUs + c.afterFirstKeyUs : recoveryUs - c.beforeRecoveryUs;
     while (Now() + kHungGameAnswerUs < pressUs)
@@ -128,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, HungGame,
 TEST_F(GameFaults, F1PressedFiveTimesDuringAHangQueuesNothingMore)
 {
     constexpr int kPresses = 5;
-    const int64_t recoveryUs = StartIntoAHang();
+    int64_t recoveryUs = 0;
+    ASSERT_NO_FATAL_FAILURE(recoveryUs = StartIntoAHang());
     for (int press = 0; press < kPresses; ++press) {
         PressHotkey(VK_F1);
         PumpMessages(200);
@@ -150,7 +155,8 @@ TEST_F(GameFaults, F1PressedFiveTimesDuringAHangQueuesNothingMore)
 // that waited for it, and the cycle goes on from there.
 TEST_F(GameFaults, AGameThatRecoversGetsNoBurstOfKeys)
 {
-    const int64_t recoveryUs = StartIntoAHang(kRecoveryCycle);
+    int64_t recoveryUs = 0;
+    ASSERT_NO_FATAL_FAILURE(recoveryUs = StartIntoAHang(kRecoveryCycle));
     EXPECT_TRUE(PumpUntil(kLongHangMs + kReactionTimeoutMs, [&] {
         return CountKeyDowns(Game().Records(), recoveryUs) >= 3;
     })) << "keys did not come again after the game recovered";
@@ -170,7 +176,8 @@ TEST_F(GameFaults, AGameThatRecoversGetsNoBurstOfKeys)
 TEST_F(GameFaults, GameSlowOnceGetsKeysAgainAndNoKeyHeld)
 {
     constexpr DWORD kSlowMs = 400;
-    const int64_t recoveryUs = StartIntoAHang(kOneKeyCycle, kSlowMs);
+    int64_t recoveryUs = 0;
+    ASSERT_NO_FATAL_FAILURE(recoveryUs = StartIntoAHang(kOneKeyCycle, kSlowMs));
     EXPECT_TRUE(PumpUntil(kReactionTimeoutMs, [&] {
         return CountKeyDowns(Game().Records(), recoveryUs + kRecoveryBurstUs) >= 5;
     })) << "keys did not come again after the game answered";
@@ -206,7 +213,8 @@ TEST_F(GameFaults, GameClosedDuringTheCycleLeavesKeyloomRunningAndF1Toggling)
 // Keyloom ends, reaches the game once it recovers, after Keyloom has gone.
 TEST_F(GameFaults, KeyloomClosedWhileTheGameHangsLeavesNoKeyHeld)
 {
-    const int64_t recoveryUs = StartIntoAHang();
+    int64_t recoveryUs = 0;
+    ASSERT_NO_FATAL_FAILURE(recoveryUs = StartIntoAHang());
     ASSERT_TRUE(keyloom_->Close()) << "Keyloom did not end on WM_CLOSE";
     ASSERT_LT(Now(), recoveryUs) << "Keyloom took the whole hang to end";
     AwaitRecovery(recoveryUs);
@@ -221,7 +229,8 @@ TEST_F(GameFaults, KeyloomClosedWhileTheGameHangsLeavesNoKeyHeld)
 // hung in and nothing more.
 TEST_F(GameFaults, AnotherPickWhileTheGameHangsTakesTheKeysAndLeavesNoKeyHeld)
 {
-    const int64_t recoveryUs = StartIntoAHang();
+    int64_t recoveryUs = 0;
+    ASSERT_NO_FATAL_FAILURE(recoveryUs = StartIntoAHang());
     StandInGame& hung = Game();
     ASSERT_NO_FATAL_FAILURE(OpenGames(1));
     const StandInGame& other = Game();
@@ -245,7 +254,7 @@ TEST_F(GameFaults, AnotherPickWhileTheGameHangsTakesTheKeysAndLeavesNoKeyHeld)
 TEST_F(GameFaults, AHungGameThatIsEndedLeavesNothingOutstanding)
 {
     constexpr DWORD kForeverMs = 600'000;
-    StartIntoAHang(kOneKeyCycle, kForeverMs);
+    ASSERT_NO_FATAL_FAILURE(StartIntoAHang(kOneKeyCycle, kForeverMs));
     ASSERT_TRUE(Game().End());
     ASSERT_NO_FATAL_FAILURE(OpenGames(1));
     ASSERT_NO_FATAL_FAILURE(PickGame(Game()));
