@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -108,23 +107,7 @@ public:
     // comes back.
     static void DragTheWindowBothWays(CycleRunsOn& test)
     {
-        constexpr int kSteps = 10;
-        constexpr POINT kStep = {12, 6};
-        RECT before;
-        ASSERT_TRUE(GetWindowRect(test.Form(), &before));
-        const POINT grab = {(before.left + before.right) / 2,
-                            before.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYSMCAPTION) / 2};
-        HoldMouseButton(grab, true);
-        for (int step = -kSteps; step <= kSteps; ++step) {
-            const int away = kSteps - std::abs(step);
-            MoveMouse({grab.x + away * kStep.x, grab.y + away * kStep.y});
-            PumpMessages(40);
-        }
-        HoldMouseButton(grab, false);
-        RECT after;
-        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] {
-            return GetWindowRect(test.Form(), &after) && after.left == before.left && after.top == before.top;
-        })) << "the window did not come back where it was";
+        EXPECT_TRUE(DragByCaption(test.Form(), {12, 6}, 10)) << "the window did not come back where it was";
     }
 
     // "Свернуть", then a double click on the icon.

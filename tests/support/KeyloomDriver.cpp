@@ -13,7 +13,7 @@
 //       when the player presses F1.
 //   keyloom_driver press-hotkey
 //       presses F1, Keyloom's global hotkey.
-//   keyloom_driver run SECONDS CLICK_EVERY_MS
+//   keyloom_driver run SECONDS CLICK_EVERY_MS [FRAME_MS PHASE_PERCENT]
 //       with Keyloom set up: presses F1, lets the cycle run SECONDS, clicking into
 //       two of Keyloom's fields in turn every CLICK_EVERY_MS, and presses F1 again.
 //       With CLICK_EVERY_MS 0 there is no click at all and the game keeps the
@@ -25,11 +25,23 @@
 //       hotkey's message, and "click_us <n>" for each click of the run (-1: not taken
 //       in time); and the CPU time Keyloom and the wineserver took between the
 //       presses (cpu_ns, ui_cpu_ns, server_cpu_ns).
+//       With FRAME_MS and PHASE_PERCENT the start press comes that far into a frame
+//       of a game that reads its messages once per FRAME_MS (whose frames begin at
+//       whole multiples of the frame on the performance counter).
+//   keyloom_driver use-window SECONDS
+//       with Keyloom set up: presses F1, and over SECONDS uses Keyloom's window as a
+//       player may while the cycle runs: drags it by its caption away and back,
+//       opens and closes the hotkey drop-down three times, opens the Info box and
+//       closes it, hides the window to the tray and brings it back; then presses F1
+//       again. Prints what "run" prints, with no clicks.
 //   keyloom_driver toggles COUNT EVERY_MS
 //       presses F1 COUNT times, EVERY_MS apart, and prints "f1_click_us <n>" for each.
 //   keyloom_driver refresh
 //       clicks "обновить" and waits until the list shows the windows afresh, with no
 //       entry selected.
+//   keyloom_driver pick INDEX
+//       clicks the list's entry INDEX (0 the uppermost) and waits until it is
+//       selected: the game it names takes the keys.
 //   keyloom_driver hide
 //       clicks "Свернуть" and waits until the window is hidden, its icon in the tray.
 //   keyloom_driver restore
@@ -188,7 +200,23 @@ int64_t PressF1(const desktop::PerformanceClock& clock)
     return pressUs;
 }
 
-int Run(int seconds, DWORD clickEveryMs)
+// Sleeps until `phasePercent` into a frame of `frameMs`.
+void SleepUntilPhase(const desktop::PerformanceClock& clock, DWORD frameMs, DWORD phasePercent)
+{
+    if (!frameMs)
+        return;
+    const int64_t frameUs = int64_t{frameMs} * 1000;
+    const int64_t phaseUs = frameUs * phasePercent / 100;
+    const int64_t nowUs = clock.NowMicroseconds();
+    int64_t atUs = nowUs / frameUs * frameUs + phaseUs;
+    if (atUs <= nowUs + 2000)
+        atUs += frameUs;
+    SleepUntil(clock, atUs);
+    while (clock.NowMicroseconds() < atUs) {
+    }
+}
+
+int Run(int seconds, DWORD clickEveryMs, DWORD frameMs, DWORD phasePercent)
 {
     LinuxIds ids;
     const HWND form = KeyloomForm();
@@ -199,6 +227,7 @@ int Run(int seconds, DWORD clickEveryMs)
     const desktop::PerformanceClock clock;
     ClickedFields fields(form);
     PressKey(VK_SHIFT);
+    SleepUntilPhase(clock, frameMs, phasePercent);
     const CpuReading atStart = ids.Read();
     const int64_t startUs = clickEveryMs ? PressF1AndClick(fields) : PressF1(clock);
     const int64_t endUs = startUs + int64_t{seconds} * 1'000'000;
@@ -255,6 +284,73 @@ int Restore()
     const HWND form = FindWindowW(ui::TForm1::kClassName, nullptr);
     ClickAt(TrayIconSlot(), true);
     return AwaitAfterClick([&] { return form && IsWindowVisible(form); }, "the window did not come back");
+}
+
+int Pick(size_t index)
+{
+    const HWND form = KeyloomForm();
+    if (!form)
+        return Fail("no Keyloom window");
+    return PickListEntry(GetDlgItem(form, ui::IdListBox1), index) ? 0 : Fail("the entry was not selected");
+}
+
+// What a player does with the window while the cycle runs, each step false when it
+// did not come about.
+bool OpenInfoAndCloseIt(HWND form)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(form, &process);
+    ClickWindow(GetDlgItem(form, ui::IdButton1));
+    HWND box = nullptr;
+    if (!PumpUntil(kShowTimeoutMs, [&] { return (box = FindProgramWindow(process, L"#32770", true)) != nullptr; }))
+        return false;
+    ClickWindow(GetDlgItem(box, IDOK));
+    return PumpUntil(kShowTimeoutMs, [&] { return !IsWindow(box); });
+}
+
+bool UseTheWindow(HWND form, int step)
+{
+    const HWND combo = GetDlgItem(GetDlgItem(form, ui::IdGroupBox1), ui::IdComboBox1);
+    switch (step) {
+    case 0:
+        return DragByCaption(form, {12, 6}, 10);
+    case 1:
+    case 2:
+    case 3:
+        return OpenAndCloseDropDown(combo);
+    case 4:
+        return OpenInfoAndCloseIt(form);
+    default:
+        return Hide() == 0 && Restore() == 0;
+    }
+}
+
+int UseWindow(int seconds)
+{
+    constexpr int kSteps = 6;
+    LinuxIds ids;
+    const HWND form = KeyloomForm();
+    if (!ReadLinuxIds(ids) || !form)
+        return Fail("expected the Linux ids of Keyloom and the wineserver on stdin, and a Keyloom window");
+    const desktop::PerformanceClock clock;
+    PressKey(VK_SHIFT);
+    const CpuReading atStart = ids.Read();
+    const int64_t startUs = PressF1(clock);
+    const int64_t endUs = startUs + int64_t{seconds} * 1'000'000;
+    for (int step = 0; step < kSteps; ++step) {
+        SleepUntil(clock, startUs + (endUs - startUs) * (step + 1) / (kSteps + 1));
+        if (!UseTheWindow(form, step)) {
+            std::fprintf(stderr, "step %d of using the window did not come about\n", step);
+            PressF1(clock);
+            return 1;
+        }
+    }
+    SleepUntil(clock, endUs);
+    const int64_t stopUs = PressF1(clock);
+    const CpuReading atEnd = ids.Read();
+    std::printf("start %lld\nstop %lld\n", static_cast<long long>(startUs), static_cast<long long>(stopUs));
+    PrintCpuBetween(atStart, atEnd);
+    return 0;
 }
 
 int Toggles(int count, DWORD everyMs)
@@ -382,8 +478,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: keyloom_driver start-time PROGRAM COUNT [WINDOW_CLASS] | setup SEQUENCE CLICK_MS SKIP_MS | "
-                 "press-hotkey | run SECONDS CLICK_EVERY_MS | toggles COUNT EVERY_MS | refresh | hide | restore | objects | "
-                 "close WINDOW_CLASS\n");
+                 "press-hotkey | run SECONDS CLICK_EVERY_MS [FRAME_MS PHASE_PERCENT] | use-window SECONDS | "
+                 "toggles COUNT EVERY_MS | refresh | pick INDEX | hide | restore | objects | close WINDOW_CLASS\n");
     return 2;
 }
 
@@ -399,12 +495,17 @@ int wmain(int argc, wchar_t** argv)
         return SetUp(argv[2], argv[3], argv[4]);
     if (command == L"press-hotkey" && argc == 2)
         return PressHotkey();
-    if (command == L"run" && argc == 4)
-        return Run(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), std::wcstoul(argv[3], nullptr, 10));
+    if (command == L"run" && (argc == 4 || argc == 6))
+        return Run(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), std::wcstoul(argv[3], nullptr, 10),
+                   argc == 6 ? std::wcstoul(argv[4], nullptr, 10) : 0, argc == 6 ? std::wcstoul(argv[5], nullptr, 10) : 0);
+    if (command == L"use-window" && argc == 3)
+        return UseWindow(static_cast<int>(std::wcstol(argv[2], nullptr, 10)));
     if (command == L"toggles" && argc == 4)
         return Toggles(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), std::wcstoul(argv[3], nullptr, 10));
     if (command == L"refresh" && argc == 2)
         return Refresh();
+    if (command == L"pick" && argc == 3)
+        return Pick(std::wcstoul(argv[2], nullptr, 10));
     if (command == L"hide" && argc == 2)
         return Hide();
     if (command == L"restore" && argc == 2)

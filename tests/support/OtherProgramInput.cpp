@@ -1,5 +1,7 @@
 #include "OtherProgramInput.h"
 
+#include <cstdlib>
+
 #include "RealInput.h"
 #include "RunningProgram.h"
 #include "PerformanceClock.h"
@@ -94,7 +96,11 @@ bool PickListEntry(HWND list, size_t index)
     return PumpUntil(kReactionTimeoutMs, [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == LRESULT(index); });
 }
 
-bool PickComboItem(HWND combo, size_t index)
+namespace {
+
+// Clicks the combo box's arrow; the dropped list, a top-level window of the combo
+// box's program, once it shows; null when it does not.
+HWND DropDown(HWND combo)
 {
     RECT box;
     GetWindowRect(combo, &box);
@@ -102,9 +108,45 @@ bool PickComboItem(HWND combo, size_t index)
     ClickAt({box.right - 2 - GetSystemMetrics(SM_CXVSCROLL) / 2, (box.top + box.bottom) / 2});
     DWORD process = 0;
     GetWindowThreadProcessId(combo, &process);
-    // The dropped list is a top-level window of the combo box's program.
     HWND list = nullptr;
-    if (!PumpUntil(kReactionTimeoutMs, [&] { return (list = FindProgramWindow(process, L"ComboLBox", true)) != nullptr; }))
+    PumpUntil(kReactionTimeoutMs, [&] { return (list = FindProgramWindow(process, L"ComboLBox", true)) != nullptr; });
+    return list;
+}
+
+}  // namespace
+
+bool OpenAndCloseDropDown(HWND combo)
+{
+    if (!DropDown(combo))
+        return false;
+    PressKey(VK_ESCAPE);
+    return PumpUntil(kReactionTimeoutMs, [&] { return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0); });
+}
+
+bool DragByCaption(HWND window, POINT step, int steps)
+{
+    RECT before;
+    if (!GetWindowRect(window, &before))
+        return false;
+    const POINT grab = {(before.left + before.right) / 2,
+                        static_cast<LONG>(before.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYSMCAPTION) / 2)};
+    HoldMouseButton(grab, true);
+    for (int i = -steps; i <= steps; ++i) {
+        const int away = steps - std::abs(i);
+        MoveMouse({grab.x + away * step.x, grab.y + away * step.y});
+        PumpMessages(40);
+    }
+    HoldMouseButton(grab, false);
+    RECT after{};
+    return PumpUntil(kReactionTimeoutMs, [&] {
+        return GetWindowRect(window, &after) && after.left == before.left && after.top == before.top;
+    });
+}
+
+bool PickComboItem(HWND combo, size_t index)
+{
+    const HWND list = DropDown(combo);
+    if (!list)
         return false;
     ClickAt(ListEntryPoint(list, index));
     return PumpUntil(kReactionTimeoutMs, [&] {

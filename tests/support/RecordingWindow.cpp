@@ -123,7 +123,10 @@ void RecordingWindow::ReadMessagesOncePerFrame()
     const desktop::ScopedHandle timer(
         CreateWaitableTimerExW(nullptr, nullptr, desktop::kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS));
     const int64_t frameUs = int64_t{behaviour_.frameMs} * 1000;
-    int64_t nextUs = Now();
+    // Frames begin at whole multiples of the frame on the performance counter, so
+    // that another program can press a key at a chosen moment of the frame.
+    int64_t nextUs = (Now() / frameUs + 1) * frameUs;
+    WaitUntil(timer.get(), nextUs);
     for (;;) {
         frameUs_ = Now();
         MSG message;

@@ -29,7 +29,8 @@ struct KeyMessage {
 struct GameBehaviour {
     // Reads them as a game's main loop does: once per frame of this many ms, every
     // message waiting (PeekMessage until the queue is empty), then it sleeps to the
-    // next frame on a fixed grid, so a message sent to it waits for the next frame.
+    // next frame on a fixed grid of whole multiples of the frame on the performance
+    // counter, so a message sent to it waits for the next frame.
     // 0: reads each message as it comes (GetMessage).
     DWORD frameMs = 0;
     // Stops answering for this long inside its first WM_KEYDOWN, like a game that hangs.
