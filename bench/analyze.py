@@ -11,7 +11,11 @@
       over the runs, with the ratio to the floor sender's median where it applies
   analyze.py paced-table RESULTS.jsonl
       prints a Markdown table of the paced runs: per frame time and click wait, the
-      median of each figure over the runs, beside the least possible
+      worst of each figure over the runs (their frames fell at other moments of the
+      ticks), beside the least possible
+  analyze.py window-table RESULTS.jsonl
+      prints, per run, Keyloom.exe's errors while its window was in use beside the
+      floor's in the same round, and the goals they are held to
   analyze.py toggles DRIVER_OUTPUT
       prints how soon F1 was taken, in ms: median, 95th percentile and most
 
@@ -20,6 +24,12 @@ The driver output holds "name value" lines. "start" is when the cycle was starte
 ran; keyloom_driver gives "stop", when it pressed F1 again, and its "click_us" and
 "f1_click_us" lines. The keys file is the stand-in game's record: message wParam
 lParam arrival-us posted-ms frame-us previous-frame-us.
+
+Keys come in the sequence's order and none is left out, so the n-th key-down that
+arrived stands for the n-th key of the schedule. "left out" counts the keys of the
+sequence missing between those that came (least possible: 0); a key "waited" when
+the key before it arrived only after its own due time, so that it went once the
+game had read that one.
 """
 import argparse
 import json
@@ -94,21 +104,22 @@ def compared_keys(args, driver):
     return keys_until_stop(args, driver)[0]
 
 
-def matched(arrivals, ideal):
-    """Pairs each arrival with the ideal key it stands for, in order: the next one of
-    its code. A key due while the game has not handled the last key-down yet (after a
-    stall) is skipped, so some ideal keys get no arrival. Returns the pairs (arrival,
-    ideal time) and how many ideal keys before the last one paired were skipped; None
-    when an arrival stands for none."""
-    pairs, j = [], 0
-    for got, code in arrivals:
+def left_out(arrivals, ideal):
+    """How many keys of the schedule are missing between the arrivals: each arrival
+    stands for the next key of its code; None when an arrival stands for none."""
+    j = 0
+    for _, code in arrivals:
         while j < len(ideal) and ideal[j][1] != code:
             j += 1
         if j == len(ideal):
             return None
-        pairs.append((got, ideal[j][0]))
         j += 1
-    return pairs, j - len(pairs)
+    return j - len(arrivals)
+
+
+def waited(arrivals, ideal, origin_ms=0.0):
+    """Keys whose key before arrived after their own due time (times in ms)."""
+    return sum(1 for i in range(1, len(arrivals)) if arrivals[i - 1][0] > origin_ms + ideal[i][0] - EARLY_US / 1000.0)
 
 
 def click_figures(lists):
@@ -125,11 +136,11 @@ def run_figures(args):
     driver, lists = read_driver(args.driver_output)
     start_us = int(driver["start"])
     arrivals = [((at_us - start_us) / 1000.0, code) for code, at_us, _, _ in key_downs(args.keys)]
-    pairing = matched(arrivals, compared_keys(args, driver))
-    if not arrivals or pairing is None:
+    ideal = compared_keys(args, driver)
+    missing = left_out(arrivals, ideal)
+    if not arrivals or missing is None or len(arrivals) > len(ideal):
         raise SystemExit(f"{args.sender}: {len(arrivals)} keys arrived, not in the sequence's order")
-    pairs, skipped = pairing
-    errors = [got - want for got, want in pairs]
+    errors = [got - ideal[i][0] for i, (got, _) in enumerate(arrivals)]
     # A key later than the one before it by a whole click interval or more means the
     # schedule was pushed back (a stall, or the timer's own late start).
     changes = [later - earlier for earlier, later in zip(errors, errors[1:])]
@@ -139,6 +150,7 @@ def run_figures(args):
     keys = len(errors)
     return click_figures(lists) | {
         "sender": args.sender,
+        "round": args.round,
         "click": args.click,
         "keys": keys,
         "first": errors[0],
@@ -146,10 +158,12 @@ def run_figures(args):
         "mean_abs": statistics.fmean(abs(error) for error in errors),
         "p99_abs": percentile([abs(error) for error in errors], 0.99),
         "max": max(errors),
+        "max_abs": max(abs(error) for error in errors),
         "last": errors[-1],
         "p99_change": percentile([abs(change) for change in changes], 0.99),
         "pushed_back": sum(1 for change in changes if change >= args.click),
-        "skipped": skipped,
+        "left_out": missing,
+        "waited": waited(arrivals, ideal),
         "cpu_ms_per_key": cpu["cpu_ns"] / 1e6 / keys,
         "ui_cpu_ms_per_key": cpu["ui_cpu_ns"] / 1e6 / keys,
         "server_cpu_ms_per_key": cpu["server_cpu_ns"] / 1e6 / keys,
@@ -158,24 +172,32 @@ def run_figures(args):
 
 def frames_late_from(origin_us, ideal, keys, frame_us):
     """Each key-down against the first frame that began after its due time, counted
-    from `origin_us`: how many frames later it came (0: in that frame). A key stands
-    for the latest ideal key of its code due by its arrival (a key that arrives while
-    the game still reads a frame's messages is handled in a frame begun before it was
-    due)."""
-    frames_late, following = [], 0
-    for code, at_us, _handled_us, previous_us in keys:
-        step = None
-        for j in range(following, len(ideal)):
-            if origin_us + ideal[j][0] * 1000 > at_us + EARLY_US:
-                break
-            if ideal[j][1] == code:
-                step = j
-        if step is None:
-            return None
-        due_us = origin_us + ideal[step][0] * 1000
+    from `origin_us`: how many frames later it came (0: in that frame). The n-th key
+    stands for the n-th key of the schedule."""
+    frames_late = []
+    for (code, _at_us, _handled_us, previous_us), (due_ms, _) in zip(keys, ideal):
+        due_us = origin_us + due_ms * 1000
         frames_late.append(0 if previous_us < due_us else 1 + (previous_us - due_us) // frame_us)
-        following = step + 1
     return frames_late
+
+
+def frames_with_a_key(keys, ideal, frame_us):
+    """Of the game's frames while a key was due or waiting, the share (in %) that
+    handled a key-down. Between two keys, a frame that began once the later key could
+    be due (the key before it read, and the wait between them passed) and that handled
+    no key is one a key missed."""
+    frames = {handled_us for _, _, handled_us, _ in keys}
+    missed = 0
+    for i in range(1, len(keys)):
+        _, before_us, before_frame_us, _ = keys[i - 1]
+        handled_us = keys[i][2]
+        due_us = before_us + (ideal[i][0] - ideal[i - 1][0]) * 1000 - EARLY_US
+        # Frames start a little late now and then: half a frame tells one from the next.
+        frame = before_frame_us + frame_us
+        while frame < handled_us - frame_us // 2:
+            missed += frame >= due_us
+            frame += frame_us
+    return 100.0 * len(frames) / (len(frames) + missed)
 
 
 def paced_figures(args):
@@ -190,20 +212,24 @@ def paced_figures(args):
     keys = key_downs(args.keys)
     if not keys:
         raise SystemExit(f"frames {args.frame} ms, click {args.click} ms: no key arrived")
+    arrivals = [((at_us - start_us) / 1000.0, code) for code, at_us, _, _ in keys]
+    missing = left_out(arrivals, ideal)
+    if missing is None:
+        raise SystemExit(f"frames {args.frame} ms, click {args.click} ms: keys out of the sequence's order")
     took_us = max(lists["f1_click_us"][0], 0) if lists["f1_click_us"] else 0
     placings = [frames_late_from(start_us + offset, ideal, keys, frame_us) for offset in range(0, took_us + 1, 100)]
-    placings = [placing for placing in placings if placing is not None]
-    if not placings:
-        raise SystemExit(f"frames {args.frame} ms, click {args.click} ms: a key came that was not due")
     frames_late = max(placings, key=lambda placing: placing.count(0))
     return click_figures(lists) | {
         "frame": args.frame,
         "click": args.click,
         "keys_due": due,
-        "keys": len(frames_late),
+        "keys": len(keys),
+        "left_out": missing,
+        "waited": waited(arrivals, ideal),
         "in_first_frame": 100.0 * frames_late.count(0) / len(frames_late),
         "worst_frames_late": max(frames_late),
-        "keys_per_frame": len(frames_late) / ((stop_us - start_us) / frame_us),
+        "frames_with_a_key": frames_with_a_key(keys, ideal, frame_us),
+        "keys_per_frame": len(keys) / ((stop_us - start_us) / frame_us),
     }
 
 
@@ -232,9 +258,10 @@ COLUMNS = [
     ("last key", "last", "{:+.2f}", False),
     ("p99 key-to-key change", "p99_change", "{:.2f}", False),
     ("pushed back", "pushed_back", "{:.0f}", False),
-    ("skipped", "skipped", "{:.0f}", False),
+    ("left out", "left_out", "{:.0f}", False),
+    ("waited", "waited", "{:.0f}", False),
     ("CPU/key, sender", "cpu_ms_per_key", "{:.3f}", True),
-    ("of it UI thread", "ui_cpu_ms_per_key", "{:.3f}", False),
+    ("of it main thread", "ui_cpu_ms_per_key", "{:.3f}", False),
     ("CPU/key, wineserver", "server_cpu_ms_per_key", "{:.3f}", True),
 ]
 # Set beside Keyloom.exe apart: the least a program with a window needs.
@@ -246,7 +273,7 @@ def table(path):
     medians = medians_by(runs, lambda run: (run["click"], run["sender"]), [figure for _, figure, _, _ in COLUMNS])
     print("| sender | click ms | runs | " + " | ".join(heading for heading, _, _, _ in COLUMNS) + " |")
     print("|---|---|---|" + "---|" * len(COLUMNS))
-    senders = sorted({sender for _, sender in medians}, key=lambda s: (s != PROGRAM, s != "keyloom", s != FLOOR, s))
+    senders = sorted({sender for _, sender in medians}, key=lambda s: (s != PROGRAM, s != FLOOR, s))
     for click in sorted({click for click, _ in medians}, reverse=True):
         floor = medians.get((click, FLOOR), ({}, 0))[0]
         for sender in senders:
@@ -268,29 +295,61 @@ def table(path):
             print(f"\n{PROGRAM} at {click} ms against the floor with a window: {ratios}")
 
 
-# Columns of the paced table: (heading, figure, format, the least possible).
+# Columns of the paced table: (heading, figure, format, the least possible, worse is
+# larger).
 PACED_COLUMNS = [
-    ("keys due", "keys_due", "{:.0f}", None),
-    ("keys arrived", "keys", "{:.0f}", "all due, or one a frame"),
-    ("in their first frame", "in_first_frame", "{:.1f} %", "100 %"),
-    ("worst, frames late", "worst_frames_late", "{:.0f}", "0"),
-    ("keys per frame", "keys_per_frame", "{:.2f}", None),
-    ("click taken, p95 ms", "click_ms_p95", "{:.1f}", None),
-    ("click taken, most ms", "click_ms_max", "{:.1f}", None),
-    ("F1 taken, most ms", "f1_click_ms_max", "{:.1f}", None),
+    ("keys due", "keys_due", "{:.0f}", None, False),
+    ("keys arrived", "keys", "{:.0f}", "all due, or one a frame", False),
+    ("left out", "left_out", "{:.0f}", "0", True),
+    ("waited", "waited", "{:.0f}", None, True),
+    ("in their first frame", "in_first_frame", "{:.1f} %", "100 %", False),
+    ("worst, frames late", "worst_frames_late", "{:.0f}", "0", True),
+    ("frames with a key", "frames_with_a_key", "{:.1f} %", "100 %", False),
+    ("keys per frame", "keys_per_frame", "{:.2f}", None, False),
+    ("click taken, p95 ms", "click_ms_p95", "{:.1f}", None, True),
+    ("click taken, most ms", "click_ms_max", "{:.1f}", None, True),
+    ("F1 taken, most ms", "f1_click_ms_max", "{:.1f}", None, True),
 ]
 
 
 def paced_table(path):
     runs = [json.loads(line) for line in open(path) if line.strip()]
-    medians = medians_by(runs, lambda run: (run["frame"], run["click"]), [figure for _, figure, _, _ in PACED_COLUMNS])
-    print("| frame ms | click ms | runs | " + " | ".join(heading for heading, _, _, _ in PACED_COLUMNS) + " |")
+    groups = {}
+    for run in runs:
+        groups.setdefault((run["frame"], run["click"]), []).append(run)
+    print("| frame ms | click ms | runs | " + " | ".join(heading for heading, *_ in PACED_COLUMNS) + " |")
     print("|---|---|---|" + "---|" * len(PACED_COLUMNS))
-    print("| | | least possible | " + " | ".join(least or "" for _, _, _, least in PACED_COLUMNS) + " |")
-    for frame, click in sorted(medians):
-        figures, count = medians[(frame, click)]
-        cells = [cell(figures, figure, form) for _, figure, form, _ in PACED_COLUMNS]
-        print(f"| {frame} | {click} | {count} | " + " | ".join(cells) + " |")
+    print("| | | least possible | " + " | ".join(least or "" for _, _, _, least, _ in PACED_COLUMNS) + " |")
+    for frame, click in sorted(groups):
+        members = groups[(frame, click)]
+        cells = []
+        for _, figure, form, _, larger_is_worse in PACED_COLUMNS:
+            values = [run[figure] for run in members if figure in run]
+            cells.append(form.format((max if larger_is_worse else min)(values)) if values else "–")
+        print(f"| {frame} | {click} | {len(members)} (worst) | " + " | ".join(cells) + " |")
+
+
+def window_table(path):
+    """Keyloom.exe with its window in use against the floor of the same round: no key
+    more than 5 ms off its place (or twice the floor's worst, where that is more), and
+    its 99th percentile within 1.25 times the floor's."""
+    runs = [json.loads(line) for line in open(path) if line.strip()]
+    print("| round | Keyloom.exe max abs | floor max abs | bound | Keyloom.exe p99 abs | floor p99 abs | ratio |")
+    print("|---|---|---|---|---|---|---|")
+    rounds = {}
+    for run in runs:
+        rounds.setdefault(run["round"], {})[run["sender"]] = run
+    met = True
+    for number in sorted(rounds):
+        program, floor = rounds[number].get(PROGRAM), rounds[number].get(FLOOR)
+        if not program or not floor:
+            continue
+        bound = max(5.0, 2 * floor["max_abs"])
+        ratio = program["p99_abs"] / floor["p99_abs"] if floor["p99_abs"] > 0 else math.inf
+        met = met and program["max_abs"] <= bound and ratio <= 1.25
+        print(f"| {number} | {program['max_abs']:.2f} | {floor['max_abs']:.2f} | {bound:.2f} | "
+              f"{program['p99_abs']:.2f} | {floor['p99_abs']:.2f} | {ratio:.2f}x |")
+    print(f"\nGoals {'met' if met else 'NOT met'} in every round.")
 
 
 def toggles(path):
@@ -314,16 +373,18 @@ def main():
         run.add_argument("--keys", required=True)
         if name == "run":
             run.add_argument("--sender", required=True)
+            run.add_argument("--round", type=int, default=0)
         else:
             run.add_argument("--frame", type=int, required=True)
-    for name in ("table", "paced-table", "toggles"):
+    for name in ("table", "paced-table", "window-table", "toggles"):
         commands.add_parser(name).add_argument("path")
     args = parser.parse_args()
     if args.command in ("run", "paced"):
         json.dump(run_figures(args) if args.command == "run" else paced_figures(args), sys.stdout)
         print()
     else:
-        {"table": table, "paced-table": paced_table, "toggles": toggles}[args.command](args.path)
+        {"table": table, "paced-table": paced_table, "window-table": window_table, "toggles": toggles}[args.command](
+            args.path)
 
 
 if __name__ == "__main__":

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Key arrival timing, CPU per key and how soon Keyloom takes the player's input,
 # under Wine. "12 3", skip wait 120 ms throughout.
-# 1. Against a stand-in game that reads each message as it comes, five senders side
-#    by side in the same run: the finished Keyloom.exe, started and driven with real
+# 1. Against a stand-in game that reads each message as it comes, four senders side
+#    by side in the same round: the finished Keyloom.exe, started and driven with real
 #    input by keyloom_driver (F1, SECONDS of cycle, F1; the game has the keyboard);
-#    the bench's sender built from Keyloom's parts ("keyloom"); the floor (the least
-#    this platform needs); the floor in a program that shows a window, as Keyloom.exe
-#    does ("floor-window"); a message timer re-armed whenever the interval changes.
-#    Click waits of 50 and 10 ms.
-# 2. Against a stand-in that reads its messages once per frame, as a game does:
+#    the floor (the least this platform needs, in a program without a window); the
+#    floor in a program that shows a window ("floor-window"); a message timer
+#    re-armed whenever the interval changes. Click waits of 50 and 10 ms.
+# 2. Keyloom.exe at 50 ms again while the driver uses its window as a player may
+#    (drags it, opens the hotkey drop-down, the Info box, hides it to the tray and
+#    back), against the floor of the same round.
+# 3. Against a stand-in that reads its messages once per frame, as a game does:
 #    Keyloom.exe at frames of 16, 33 and 100 ms, at a click wait of at least a frame
-#    and at one shorter, while the driver clicks into its window every 200 ms.
-# 3. Against a stand-in that hangs in the first key-down: F1 pressed 20 times while
+#    and at one shorter, while the driver clicks into its window every 200 ms. Each
+#    round presses F1 at another moment of the game's frame; the table shows the
+#    worst round.
+# 4. Against a stand-in that hangs in the first key-down: F1 pressed 20 times while
 #    it hangs, each press with a click right behind it.
-# Each run of 1 and 2 lasts SECONDS, REPEATS times, the cases taking turns; the
-# tables show the median of each figure over the repeats. With the defaults (30 s,
-# 5 repeats) it takes about 45 minutes on an idle machine.
+# Each run of 1 to 3 lasts SECONDS, in REPEATS rounds, the cases taking turns; the
+# first table shows the median of each figure over the rounds. With the defaults
+# (30 s, 5 rounds) it takes about 45 minutes on an idle machine.
 # usage: bench/run.sh [SECONDS [REPEATS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +28,7 @@ repeats=${2:-5}
 sequence="12 3"
 skip=120
 clicks=(50 10)
-senders=(program keyloom floor floor-window rearmed)
+senders=(program floor floor-window rearmed)
 # Frame time and click wait of the paced runs: one wait of a frame or more, one shorter.
 paced=("16 50" "16 10" "33 50" "33 20" "100 100" "100 50")
 clicks_every_ms=200
@@ -44,8 +48,10 @@ fi
 out=$build/bench
 mkdir -p "$out"
 results=$out/results.jsonl
+window_results=$out/window.jsonl
 paced_results=$out/paced.jsonl
 : >"$results"
+: >"$window_results"
 : >"$paced_results"
 
 # Windows programs end their lines with CR LF.
@@ -64,15 +70,17 @@ start_game() {
   scripts/wine-run "$prefix" "$build/tests/support/stand_in_game.exe" "$(windows_path "$record")" "$@" &
 }
 
-# usage: program_run NAME CLICK CLICKS_EVERY_MS [STAND_IN_OPTIONS...]: Keyloom.exe
-# against a stand-in game, driven by keyloom_driver; leaves NAME.out and NAME.keys.
+# usage: program_run NAME CLICK "DRIVER_COMMAND..." [STAND_IN_OPTIONS...]: Keyloom.exe
+# against a stand-in game, driven by keyloom_driver with the command given (run or
+# use-window); leaves NAME.out and NAME.keys.
 program_run() {
-  local name=$1 click=$2 every=$3
+  local name=$1 click=$2 command=$3
   shift 3
   start_game "$name.keys" "$@"
   scripts/wine-run "$prefix" "$build/app/Keyloom.exe" &
   driver setup "$sequence" "$click" "$skip" >/dev/null
-  linux_ids Keyloom.exe | driver run "$seconds" "$every" >"$name.out"
+  # shellcheck disable=SC2086 # the command's words
+  linux_ids Keyloom.exe | driver $command >"$name.out"
   driver close TForm1 >/dev/null
   driver close KeyloomRecordingWindow >/dev/null
   wait
@@ -86,21 +94,23 @@ bench_run() {
   wait
 }
 
+# usage: run_case SENDER CLICK ROUND [RESULTS]
 run_case() {
-  local sender=$1 click=$2 name="$out/$1-$2-$3" label=$1
-  if [[ $sender == program ]]; then
-    program_run "$name" "$click" 0
-    label=Keyloom.exe
-  else
-    bench_run "$sender" "$click" "$name"
-  fi
+  local sender=$1 click=$2 round=$3 into=${4:-$results} name="$out/$1-$2-$3" label=$1
+  case $sender in
+    program) program_run "$name" "$click" "run $seconds 0"; label=Keyloom.exe ;;
+    window-in-use) program_run "$name" "$click" "use-window $seconds"; label=Keyloom.exe ;;
+    *) bench_run "$sender" "$click" "$name" ;;
+  esac
   python3 bench/analyze.py run --sequence "$sequence" --click "$click" --skip "$skip" --sender "$label" \
-    --driver-output "$name.out" --keys "$name.keys" >>"$results"
+    --round "$round" --driver-output "$name.out" --keys "$name.keys" >>"$into"
 }
 
+# usage: paced_case FRAME CLICK ROUND: F1 at another moment of the frame each round.
 paced_case() {
-  local frame=$1 click=$2 name="$out/paced-$1-$2-$3"
-  program_run "$name" "$click" "$clicks_every_ms" --frame-ms "$frame"
+  local frame=$1 click=$2 round=$3 name="$out/paced-$1-$2-$3"
+  local phase=$(((round - 1) * 100 / repeats))
+  program_run "$name" "$click" "run $seconds $clicks_every_ms $frame $phase" --frame-ms "$frame"
   python3 bench/analyze.py paced --sequence "$sequence" --click "$click" --skip "$skip" --frame "$frame" \
     --driver-output "$name.out" --keys "$name.keys" >>"$paced_results"
 }
@@ -120,15 +130,17 @@ hung_game() {
   python3 bench/analyze.py toggles "$name.during"
 }
 
-for repeat in $(seq "$repeats"); do
+for round in $(seq "$repeats"); do
   for click in "${clicks[@]}"; do
     for sender in "${senders[@]}"; do
-      run_case "$sender" "$click" "$repeat"
+      run_case "$sender" "$click" "$round"
     done
   done
+  run_case window-in-use 50 "$round" "$window_results"
+  grep "\"round\": $round," "$results" | grep '"click": 50,' | grep '"sender": "floor"' >>"$window_results"
   for pair in "${paced[@]}"; do
     read -r frame click <<<"$pair"
-    paced_case "$frame" "$click" "$repeat"
+    paced_case "$frame" "$click" "$round"
   done
 done
 
@@ -138,6 +150,10 @@ echo "A game that reads each message as it comes: errors in ms against the ideal
 echo "counted from the F1 press, before Keyloom took it), CPU in ms per key; (Nx) is the ratio to the floor's median"
 echo
 python3 bench/analyze.py table "$results"
+echo
+echo "Keyloom.exe at 50 ms while its window is in use, against the floor of the same round (ms)"
+echo
+python3 bench/analyze.py window-table "$window_results"
 echo
 echo "A game that reads its messages once per frame: Keyloom.exe, clicked into every $clicks_every_ms ms"
 echo

@@ -1,5 +1,6 @@
 #include "TickAlarm.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace keyloom::desktop {
@@ -39,10 +40,11 @@ TickAlarm::TickAlarm(const Clock& clock, Kind kind) : clock_(clock)
 void TickAlarm::ArmAt(int64_t dueMicroseconds)
 {
     pending_ = true;
+    wakeAt_ = dueMicroseconds - lead_;
     if (resolution_)
         resolution_->Raise(true);
     // Cannot fail with a valid timer handle and a relative time.
-    SetTimerAt(timer_.get(), dueMicroseconds, clock_);
+    SetTimerAt(timer_.get(), wakeAt_, clock_);
 }
 
 void TickAlarm::Cancel()
@@ -58,7 +60,15 @@ bool TickAlarm::TakeSignal()
     if (!pending_)
         return false;
     pending_ = false;
+    if (const int64_t late = clock_.NowMicroseconds() - wakeAt_; late >= 0)
+        LearnLateness(late);
     return true;
+}
+
+// A running average that a single late wake-up (a busy machine) barely moves.
+void TickAlarm::LearnLateness(int64_t lateMicroseconds)
+{
+    lead_ += (std::min(lateMicroseconds, kMaxLeadMicroseconds) - lead_) / 8;
 }
 
 SystemTimerResolution::SystemTimerResolution()

@@ -48,9 +48,12 @@ private:
 // (before Windows 10 1803) a plain one with the system timer's resolution raised
 // while it is armed. A plain timer may go off up to a clock tick early: that signal
 // still goes to SteadyTimer, which arms the alarm again for the due time.
+// Timers wake late by a fairly steady amount (about 0.7 ms under Wine): the alarm
+// learns it and wakes that much early, within what SteadyTimer takes as due.
 class TickAlarm final : public Alarm {
 public:
     enum class Kind { HighResolution, Plain };
+    static constexpr int64_t kMaxLeadMicroseconds = SteadyTimer::kEarlyToleranceMicroseconds * 4 / 5;
 
     // Throws std::system_error when no timer can be made. `Kind::HighResolution`
     // falls back to a plain timer where the system has none.
@@ -69,13 +72,19 @@ public:
     bool TakeSignal();
 
     bool HighResolution() const { return !resolution_; }
+    // How early the alarm wakes now.
+    int64_t LeadMicroseconds() const { return lead_; }
 
 private:
+    void LearnLateness(int64_t lateMicroseconds);
+
     const Clock& clock_;
     // Only for a plain timer.
     std::optional<SystemTimerResolution> resolution_;
     ScopedHandle timer_;
     bool pending_ = false;
+    int64_t wakeAt_ = 0;
+    int64_t lead_ = 0;
 };
 
 }  // namespace keyloom::desktop

@@ -64,6 +64,38 @@ TEST(TickAlarm, AnEarlySignalOfAPlainTimerIsArmedAgainForTheDueTime)
     EXPECT_GE(ticks[0], dueUs - SteadyTimer::kEarlyToleranceMicroseconds);
 }
 
+class SetClock final : public Clock {
+public:
+    int64_t NowMicroseconds() const override { return now; }
+    int64_t now = 0;
+};
+
+// Wake-ups that come a steady amount late teach the alarm to wake that much early,
+// never more than SteadyTimer takes as due; one stall of the machine barely moves it.
+TEST(TickAlarm, LearnsASteadyLatenessWithinWhatCountsAsDue)
+{
+    SetClock clock;
+    TickAlarm alarm(clock);
+    const auto wakeLate = [&](int64_t lateUs) {
+        clock.now += 10'000;
+        const int64_t wakeAtUs = clock.now - alarm.LeadMicroseconds();
+        alarm.ArmAt(clock.now);
+        clock.now = wakeAtUs + lateUs;
+        ASSERT_TRUE(alarm.TakeSignal());
+    };
+    for (int i = 0; i < 100; ++i)
+        wakeLate(700);
+    EXPECT_NEAR(static_cast<double>(alarm.LeadMicroseconds()), 700.0, 10.0);
+    wakeLate(30'000);
+    EXPECT_LE(alarm.LeadMicroseconds(), TickAlarm::kMaxLeadMicroseconds);
+    for (int i = 0; i < 100; ++i)
+        wakeLate(5'000);
+    EXPECT_NEAR(static_cast<double>(alarm.LeadMicroseconds()), TickAlarm::kMaxLeadMicroseconds, 10.0);
+    EXPECT_LE(alarm.LeadMicroseconds(), TickAlarm::kMaxLeadMicroseconds);
+    static_assert(TickAlarm::kMaxLeadMicroseconds < SteadyTimer::kEarlyToleranceMicroseconds);
+    alarm.Cancel();
+}
+
 // A signal left from an arming that was cancelled since is no wake-up.
 TEST(TickAlarm, ASignalAfterACancelIsNoWakeUp)
 {

@@ -56,6 +56,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <optional>
@@ -337,13 +338,18 @@ int UseWindow(int seconds)
     const CpuReading atStart = ids.Read();
     const int64_t startUs = PressF1(clock);
     const int64_t endUs = startUs + int64_t{seconds} * 1'000'000;
+    // However short the run, a player's steps come a moment apart.
+    constexpr int64_t kLeastBetweenStepsUs = 300'000;
+    int64_t nextUs = startUs;
     for (int step = 0; step < kSteps; ++step) {
-        SleepUntil(clock, startUs + (endUs - startUs) * (step + 1) / (kSteps + 1));
+        nextUs = std::max(startUs + (endUs - startUs) * (step + 1) / (kSteps + 1), nextUs);
+        SleepUntil(clock, nextUs);
         if (!UseTheWindow(form, step)) {
             std::fprintf(stderr, "step %d of using the window did not come about\n", step);
             PressF1(clock);
             return 1;
         }
+        nextUs = clock.NowMicroseconds() + kLeastBetweenStepsUs;
     }
     SleepUntil(clock, endUs);
     const int64_t stopUs = PressF1(clock);

@@ -98,18 +98,26 @@ bool PickListEntry(HWND list, size_t index)
 
 namespace {
 
-// Clicks the combo box's arrow; the dropped list, a top-level window of the combo
-// box's program, once it shows; null when it does not.
-HWND DropDown(HWND combo)
+void ClickArrow(HWND combo)
 {
     RECT box;
     GetWindowRect(combo, &box);
     // The arrow fills the right end of the box, a scroll bar arrow wide, inside its border.
     ClickAt({box.right - 2 - GetSystemMetrics(SM_CXVSCROLL) / 2, (box.top + box.bottom) / 2});
+}
+
+// Clicks the combo box's arrow; the dropped list, a top-level window of the combo
+// box's program, once it shows; null when it does not.
+HWND DropDown(HWND combo)
+{
+    ClickArrow(combo);
     DWORD process = 0;
     GetWindowThreadProcessId(combo, &process);
     HWND list = nullptr;
-    PumpUntil(kReactionTimeoutMs, [&] { return (list = FindProgramWindow(process, L"ComboLBox", true)) != nullptr; });
+    PumpUntil(kReactionTimeoutMs, [&] {
+        return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) &&
+               (list = FindProgramWindow(process, L"ComboLBox", true)) != nullptr;
+    });
     return list;
 }
 
@@ -119,7 +127,7 @@ bool OpenAndCloseDropDown(HWND combo)
 {
     if (!DropDown(combo))
         return false;
-    PressKey(VK_ESCAPE);
+    ClickArrow(combo);
     return PumpUntil(kReactionTimeoutMs, [&] { return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0); });
 }
 

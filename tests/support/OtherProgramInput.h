@@ -53,7 +53,7 @@ bool PickListEntry(HWND list, size_t index);
 // `index` in it and waits until the list has closed with that item selected.
 bool PickComboItem(HWND combo, size_t index);
 // Opens the drop-down combo box's list with a click on its arrow and closes it with
-// Escape, changing nothing; false when it did not open and close.
+// another, changing nothing; false when it did not open and close.
 bool OpenAndCloseDropDown(HWND combo);
 // Holds the window's caption with the mouse and drags it `steps` times by `step`
 // away and as many back, as the system's move loop follows; true when the window is
