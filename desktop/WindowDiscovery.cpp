@@ -4,7 +4,7 @@
 #include <exception>
 #include <string_view>
 
-#include "WindowList.h"
+#include "WindowEntry.h"
 
 namespace keyloom::desktop {
 

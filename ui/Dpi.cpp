@@ -1,31 +1,28 @@
 #include "Dpi.h"
 
+#include "ScopedGdi.h"
+#include "SystemDll.h"
+
 namespace keyloom::ui {
 
 namespace {
 
 // Windows 10 1607 brought the per-window dpi functions; the program still starts
 // on Windows 7, so they are looked up when run, not linked.
-using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-using GetDpiForSystemFunction = UINT(WINAPI*)();
-using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using GetDpiForWindowFunction = UINT WINAPI(HWND);
+using GetDpiForSystemFunction = UINT WINAPI();
+using AdjustWindowRectExForDpiFunction = BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT);
 
 template <typename Function>
-Function User32Function(const char* name)
+Function* User32Function(const char* name)
 {
-    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    const FARPROC address = user32 ? GetProcAddress(user32, name) : nullptr;
-    // Through void (*)(), the one function pointer type any other converts to without a warning.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+    return desktop::LoadedFunction<Function>(L"user32.dll", name);
 }
 
 UINT ScreenDpi()
 {
-    const HDC screen = GetDC(nullptr);
-    if (!screen)
-        return kLayoutDpi;
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const ScopedScreenDc screen;
+    const int dpi = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
     return dpi > 0 ? static_cast<UINT>(dpi) : kLayoutDpi;
 }
 

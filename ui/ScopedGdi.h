@@ -20,6 +20,42 @@ template <typename GdiObject>
 using ScopedGdiObject = std::unique_ptr<std::remove_pointer_t<GdiObject>, GdiObjectDeleter>;
 using ScopedFont = ScopedGdiObject<HFONT>;
 
+// The screen's device context, released when it goes; null when there is none.
+class ScopedScreenDc {
+public:
+    ScopedScreenDc() : dc_(GetDC(nullptr)) {}
+    ~ScopedScreenDc()
+    {
+        if (dc_)
+            ReleaseDC(nullptr, dc_);
+    }
+    ScopedScreenDc(const ScopedScreenDc&) = delete;
+    ScopedScreenDc& operator=(const ScopedScreenDc&) = delete;
+
+    HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+// An object selected into a device context, and the one it replaced selected back
+// when it goes.
+class ScopedSelection {
+public:
+    ScopedSelection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~ScopedSelection()
+    {
+        if (previous_)
+            SelectObject(dc_, previous_);
+    }
+    ScopedSelection(const ScopedSelection&) = delete;
+    ScopedSelection& operator=(const ScopedSelection&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
 // A registered window class, unregistered when it goes. Unregistering fails only
 // while a window of the class is still open; its owner destroys that window first.
 class WindowClassRegistration {

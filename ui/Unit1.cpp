@@ -11,10 +11,10 @@
 
 #include "AnsiText.h"
 #include "ExceptionBarrier.h"
-#include "Hotkey.h"
+#include "GlobalHotkey.h"
 #include "SystemDll.h"
 #include "WindowDiscovery.h"
-#include "WindowList.h"
+#include "WindowEntry.h"
 #include "WindowMessages.h"
 #include "WindowText.h"
 
@@ -22,63 +22,9 @@ namespace keyloom::ui {
 
 namespace {
 
-constexpr POINT kFormPosition = {192, 107};
-constexpr SIZE kFormClientSize = {313, 229};
-constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
-// Every length here is in pixels at kLayoutDpi; LayoutScale makes them fit the window's dpi.
-constexpr int kFontHeight = 11;  // 8 point
-// However wide the face that stands in for the font, it is not made smaller than this.
-constexpr int kLeastFontHeight = 8;
-// Room a caption leaves at the sides of its control: a push button's frame and focus
-// rectangle; a group box's frame and the gap before its caption.
-constexpr int kButtonCaptionMargin = 4;
-constexpr int kGroupCaptionMargin = 8;
-constexpr int kItemHeight = 13;
-constexpr int kDropDownBorders = 2;
 constexpr UINT_PTR kGroupBoxSubclassId = 1;
 constexpr wchar_t kCredits[] =
     L"Спасибо всем игрокам нашего сообщества за идеи, проверку и добрые слова!";
-constexpr std::array<const wchar_t*, desktop::kHotkeyChoices> kHotkeyItems = {L"F1", L"F2", L"F3", L"F4", L"F5",
-                                                        L"F6", L"F7", L"F8", L"F9"};
-
-struct ControlLayout {
-    ControlId id;
-    const wchar_t* className;  // null for a spin edit, which makes its own
-    const wchar_t* text;
-    RECT bounds;  // left, top, right, bottom within the parent
-    DWORD style;
-    DWORD exStyle;
-    ControlId parent;  // IdGroupBox1, or 0 for the form itself
-};
-
-constexpr RECT Bounds(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
-
-constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
-constexpr DWORD kLabel = kChild | SS_LEFT | SS_NOPREFIX;
-constexpr DWORD kButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
-constexpr ControlId kForm = ControlId{0};
-
-// In creation order, which is also the tab order.
-const ControlLayout kLayout[] = {
-    {IdLabel1, WC_STATICW, L"Интервал щелчков в мс (1 сек=1000 мс)", Bounds(8, 10, 205, 13), kLabel, 0, kForm},
-    {IdLabel2, WC_STATICW, L"Комбинация нажатий", Bounds(8, 74, 109, 13), kLabel, 0, kForm},
-    {IdLabel3, WC_STATICW, L"Окно", Bounds(176, 106, 26, 13), kLabel, 0, kForm},
-    {IdLabel4, WC_STATICW, L"Интервал пропусков в мс (1 сек=1000 мс)", Bounds(8, 42, 214, 13), kLabel, 0, kForm},
-    {IdSpinEdit1, nullptr, nullptr, Bounds(216, 8, 89, 22), 0, 0, kForm},
-    {IdButton1, WC_BUTTONW, L"Инфо", Bounds(24, 184, 57, 25), kButton, 0, kForm},
-    {IdGroupBox1, WC_BUTTONW, L"Горячие клавиши", Bounds(8, 128, 161, 49), kChild | BS_GROUPBOX,
-     WS_EX_CONTROLPARENT, kForm},
-    {IdButonon, WC_BUTTONW, L"Применить", Bounds(8, 16, 89, 25), kButton, 0, IdGroupBox1},
-    {IdComboBox1, WC_COMBOBOXW, L"", Bounds(104, 20, 49, 21), kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN,
-     0, IdGroupBox1},
-    {IdButton2, WC_BUTTONW, L"Свернуть", Bounds(120, 184, 65, 25), kButton, 0, kForm},
-    {IdDaxsq, WC_BUTTONW, L"обновить", Bounds(96, 104, 75, 17), kButton, 0, kForm},
-    {IdEdit1, WC_EDITW, L"1", Bounds(128, 72, 177, 21), kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kForm},
-    {IdListBox1, WC_LISTBOXW, L"", Bounds(208, 104, 97, 105),
-     kChild | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, kForm},
-    {IdSpinEdit2, nullptr, nullptr, Bounds(224, 40, 81, 22), 0, 0, kForm},
-};
 
 std::wstring ListBoxItem(HWND listBox, int index)
 {
@@ -93,94 +39,6 @@ std::wstring ListBoxItem(HWND listBox, int index)
 
 std::string Narrow(const std::wstring& digits) { return std::string(digits.begin(), digits.end()); }
 std::wstring Widen(const std::string& digits) { return std::wstring(digits.begin(), digits.end()); }
-
-// Sets a combo box's selection field to `field` high; returns how much the whole box
-// is then short of `height`.
-int ComboBoxShortfall(HWND comboBox, int field, int height)
-{
-    SendMessageW(comboBox, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
-    RECT box;
-    return GetWindowRect(comboBox, &box) ? height - static_cast<int>(box.bottom - box.top) : 0;
-}
-
-// A combo box's height follows its font, which does not grow in step with the dpi,
-// so its selection field is set to make the whole box `height` high. The box adds a
-// fixed amount to the field, which differs between systems (and is not what Wine's
-// CB_GETITEMHEIGHT tells), so a first try measures it.
-void SetComboBoxHeight(HWND comboBox, int height)
-{
-    if (const int shortfall = ComboBoxShortfall(comboBox, height, height))
-        ComboBoxShortfall(comboBox, height + shortfall, height);
-}
-
-// The room a control leaves for its caption, or none when its text is no caption.
-std::optional<int> CaptionRoom(const ControlLayout& c, const LayoutScale& scale)
-{
-    const int width = scale.Scale(static_cast<int>(c.bounds.right - c.bounds.left));
-    if (std::wstring_view(c.className ? c.className : L"") == WC_STATICW)
-        return width;
-    if (std::wstring_view(c.className ? c.className : L"") != WC_BUTTONW)
-        return std::nullopt;
-    const int margin = (c.style & BS_TYPEMASK) == BS_GROUPBOX ? kGroupCaptionMargin : kButtonCaptionMargin;
-    return width - 2 * scale.Scale(margin);
-}
-
-class ScreenDc {
-public:
-    ScreenDc() : dc_(GetDC(nullptr)) {}
-    ~ScreenDc()
-    {
-        if (dc_)
-            ReleaseDC(nullptr, dc_);
-    }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
-bool CaptionsFit(HDC dc, HFONT font, const LayoutScale& scale)
-{
-    const HGDIOBJ previous = SelectObject(dc, font);
-    bool fit = true;
-    for (const ControlLayout& c : kLayout) {
-        const std::optional<int> room = CaptionRoom(c, scale);
-        SIZE extent{};
-        if (room && GetTextExtentPoint32W(dc, c.text, lstrlenW(c.text), &extent) && extent.cx > *room) {
-            fit = false;
-            break;
-        }
-    }
-    SelectObject(dc, previous);
-    return fit;
-}
-
-HFONT CreateCaptionFont(int height)
-{
-    // The captions are Russian: a face picked for another code page's charset may
-    // have no Cyrillic letters.
-    return CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
-}
-
-// The layout's font at `scale`, made just small enough that every label and button
-// caption fits its control. The layout fits MS Sans Serif; where another face stands
-// in for it (Wine gives DejaVu Sans, about 15 % wider), the font is made smaller.
-// Null when no font can be made.
-HFONT CreateFittingFont(const LayoutScale& scale)
-{
-    const ScreenDc screen;
-    const int least = scale.Scale(kLeastFontHeight);
-    for (int height = scale.Scale(kFontHeight);; --height) {
-        const HFONT font = CreateCaptionFont(height);
-        // Without a screen to measure on, the layout's own size is the best guess.
-        if (!font || height <= least || !screen.get() || CaptionsFit(screen.get(), font, scale))
-            return font;
-        DeleteObject(font);
-    }
-}
 
 bool StartsMinimized(int showCommand)
 {
@@ -243,9 +101,8 @@ bool TForm1::Create(HINSTANCE instance, int showCommand)
 
 HWND TForm1::Control(ControlId id) const
 {
-    if (id == IdButonon || id == IdComboBox1)
-        return GetDlgItem(GetDlgItem(window_, IdGroupBox1), id);
-    return GetDlgItem(window_, id);
+    const ControlId parent = ParentOf(id);
+    return GetDlgItem(parent == IdForm ? window_ : GetDlgItem(window_, parent), id);
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -386,10 +243,10 @@ void TForm1::LetShellMessagesThrough()
 
 bool TForm1::CreateControls()
 {
-    for (const ControlLayout& c : kLayout) {
-        const HWND parent = c.parent == kForm ? window_ : GetDlgItem(window_, c.parent);
+    for (const ControlLayout& c : FormControls()) {
+        const HWND parent = c.parent == IdForm ? window_ : Control(c.parent);
         if (SpinEdit* spin = SpinEditOf(c.id)) {
-            if (!spin->Create(parent, c.id, 500))
+            if (!spin->Create(parent, c.id, kStartingWait))
                 return false;
             continue;
         }
@@ -419,32 +276,15 @@ bool TForm1::ApplyLayout(UINT dpi)
     ScopedFont font(CreateFittingFont(scale));
     if (!font)
         return false;
-    for (const ControlLayout& c : kLayout)
-        PlaceControl(c.id, scale.Scale(c.bounds), scale, font.get());
-    SendMessageW(Control(IdComboBox1), CB_SETITEMHEIGHT, 0, scale.Scale(kItemHeight));
-    SendMessageW(Control(IdListBox1), LB_SETITEMHEIGHT, 0, scale.Scale(kItemHeight));
+    for (const ControlLayout& c : FormControls()) {
+        if (SpinEdit* spin = SpinEditOf(c.id))
+            spin->Place(scale.Scale(c.bounds), font.get(), scale);
+        else
+            PlaceControl(Control(c.id), c, scale, font.get());
+    }
     // The old font goes only now that no control holds it any more.
     font_ = std::move(font);
     return true;
-}
-
-void TForm1::PlaceControl(ControlId id, const RECT& bounds, const LayoutScale& scale, HFONT font)
-{
-    if (SpinEdit* spin = SpinEditOf(id)) {
-        spin->Place(bounds, font, scale);
-        return;
-    }
-    const HWND control = Control(id);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    const int height = bounds.bottom - bounds.top;
-    // A combo box's window height takes in the room for its drop-down list.
-    const int dropDown = id == IdComboBox1 ? static_cast<int>(kHotkeyItems.size()) * scale.Scale(kItemHeight) +
-                                                 scale.Scale(kDropDownBorders)
-                                           : 0;
-    SetWindowPos(control, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, height + dropDown,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    if (id == IdComboBox1)
-        SetComboBoxHeight(control, height);
 }
 
 SpinEdit* TForm1::SpinEditOf(ControlId id)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Dpi.h"
+#include "FormLayout.h"
 #include "KeyCycle.h"
 #include "KeyThread.h"
 #include "ScopedGdi.h"
@@ -21,24 +22,6 @@ namespace keyloom::ui {
 // Messages of the main window's own.
 inline constexpr UINT kTrayMessage = WM_APP + 2;    // mouse activity on the tray icon
 inline constexpr UINT kNoticeMessage = WM_APP + 3;  // the key thread has told something (KeyThread::TakeNotices)
-
-// Child control ids; the names are the controls' names.
-enum ControlId : int {
-    IdLabel1 = 100,
-    IdLabel2,
-    IdLabel3,
-    IdLabel4,
-    IdSpinEdit1,
-    IdButton1,
-    IdGroupBox1,
-    IdButonon,
-    IdComboBox1,
-    IdButton2,
-    IdDaxsq,
-    IdEdit1,
-    IdListBox1,
-    IdSpinEdit2,
-};
 
 // The main window, Form1: the settings of the key cycle, the hotkey and the
 // target window, and the way to the Info message and to the notification area.
@@ -90,11 +73,12 @@ private:
     void OnCommand(int id, int code);
     bool CreateControls();
     bool ApplyLayout(UINT dpi);
-    void PlaceControl(ControlId id, const RECT& bounds, const LayoutScale& scale, HFONT font);
     void OnDpiChanged(UINT dpi, const RECT& suggested);
     SpinEdit* SpinEditOf(ControlId id);
 
-    // Handlers, named after the component and the event.
+    // Handlers, named after the component and the event; the two buttons' cross over:
+    // "Применить" (butonon) is handled by Button2Click, "Свернуть" (Button2) by
+    // Button3Click.
     bool FormCreate();
     void FormClose();
     void WMHotKey(WPARAM hotkeyId);

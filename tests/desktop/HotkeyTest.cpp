@@ -8,7 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "Hotkey.h"
+#include "GlobalHotkey.h"
+#include "HotkeyProbe.h"
 #include "ScopedWindow.h"
 
 namespace keyloom::testing {
@@ -19,8 +20,6 @@ using desktop::HotkeyForChoice;
 using desktop::kHotkeyChoices;
 
 constexpr int kMarkerId = 0x7000;
-constexpr int kProbeId = 0x7001;
-constexpr int kOtherProgramId = 0x7002;
 constexpr DWORD kArrivalTimeoutMs = 5000;
 // Pumped after each batch of keys, as the time before a person presses again: many
 // release polls long, so a key that went up is known to be up.
@@ -45,14 +44,6 @@ public:
     {
     }
 };
-
-bool IsFree(HWND window, UINT key)
-{
-    if (!RegisterHotKey(window, kProbeId, 0, key))
-        return false;
-    UnregisterHotKey(window, kProbeId);
-    return true;
-}
 
 // Whether the test runs in a Wine prefix of the build's own (scripts/wine-run), where
 // nothing but the project's programs runs.
@@ -85,7 +76,7 @@ protected:
         if (!marker_)
             SKIP_UNLESS_OWN_PREFIX("other programs hold F13..F24");
         for (int choice = 0; choice < kHotkeyChoices; ++choice) {
-            if (IsFree(window_.Handle(), HotkeyForChoice(choice)))
+            if (HotkeyIsFree(HotkeyForChoice(choice)))
                 freeChoices_.push_back(choice);
         }
         if (freeChoices_.size() < 2)
@@ -188,7 +179,7 @@ class ChosenKey : public HotkeyPresses, public ::testing::WithParamInterface<Cho
 TEST_P(ChosenKey, TogglesWhenPressed)
 {
     const auto [index, key] = GetParam();
-    if (!IsFree(window_.Handle(), key))
+    if (!HotkeyIsFree(key))
         SKIP_UNLESS_OWN_PREFIX("another program holds this key");
     ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(index));
     EXPECT_EQ(hotkey_->RegisteredKey(), key);
@@ -210,8 +201,7 @@ TEST_F(HotkeyPresses, EachChoiceLeavesExactlyTheChosenKeyToggling)
         for (size_t pressed : {0u, 1u})
             EXPECT_EQ(Taps(keys[pressed]), pressed == chosen ? 1 : 0) << "pressed F" << FreeChoice(pressed) + 1;
     }
-    ThreadWindow otherProgram;
-    EXPECT_TRUE(IsFree(otherProgram.Handle(), keys[1])) << "the key chosen before is still held";
+    EXPECT_TRUE(HotkeyIsFree(keys[1])) << "the key chosen before is still held";
 }
 
 TEST_F(HotkeyPresses, AnIndexNamingNoKeyRegistersNothingAndKeepsTheCurrentKey)
@@ -229,9 +219,9 @@ TEST_F(HotkeyPresses, AnIndexNamingNoKeyRegistersNothingAndKeepsTheCurrentKey)
 
 TEST_F(HotkeyPresses, AKeyAnotherProgramHoldsIsNotTakenAndTheCurrentKeyKeepsWorking)
 {
-    ThreadWindow otherProgram;
     const UINT taken = FreeKey(1);
-    ASSERT_TRUE(RegisterHotKey(otherProgram.Handle(), kOtherProgramId, 0, taken));
+    HeldHotkey otherProgram(taken);
+    ASSERT_TRUE(otherProgram.Held());
 
     EXPECT_FALSE(hotkey_->RegisterSelectedHotKey(FreeChoice(1)));
     EXPECT_EQ(hotkey_->RegisteredKey(), 0u);
@@ -244,7 +234,7 @@ TEST_F(HotkeyPresses, AKeyAnotherProgramHoldsIsNotTakenAndTheCurrentKeyKeepsWork
     EXPECT_EQ(Taps(FreeKey(0)), 1) << "the previous key stopped toggling";
 
     // Once the other program lets go, choosing the key again takes it.
-    UnregisterHotKey(otherProgram.Handle(), kOtherProgramId);
+    otherProgram.Free();
     EXPECT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(1)));
     EXPECT_EQ(Taps(taken), 1);
     EXPECT_EQ(Taps(FreeKey(0)), 0);
@@ -282,8 +272,7 @@ TEST_P(HotkeyEnding, FreesTheKeyAndLeavesNoTimer)
     EXPECT_EQ(timerMessages_, timerMessages) << "a timer still watches the key";
     EXPECT_EQ(TogglesFrom({Up(key), Down(key), Up(key)}), 0);
     EXPECT_EQ(othersGot_, 0);
-    ThreadWindow otherProgram;
-    EXPECT_TRUE(IsFree(otherProgram.Handle(), key));
+    EXPECT_TRUE(HotkeyIsFree(key));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,7 +15,7 @@
 #include "ScopedWindow.h"
 #include "ScopedHandle.h"
 #include "WindowDiscovery.h"
-#include "WindowList.h"
+#include "WindowEntry.h"
 
 namespace keyloom::testing {
 namespace {

@@ -5,17 +5,10 @@
 #include <algorithm>
 
 #include "HotkeyProbe.h"
-#include "PerformanceClock.h"
 #include "RealInput.h"
 #include "Waits.h"
 
 namespace keyloom::testing {
-
-int64_t Now()
-{
-    static const desktop::PerformanceClock clock;
-    return clock.NowMicroseconds();
-}
 
 bool IsHotkeyRelease(const KeyMessage& m)
 {

@@ -10,15 +10,13 @@
 
 #include "CycleSchedule.h"
 #include "GameProgram.h"
+#include "Now.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
 #include "RunningProgram.h"
 #include "Unit1.h"
 
 namespace keyloom::testing {
-
-// The performance counter in microseconds, the clock of the games' records.
-int64_t Now();
 
 // The driver types nothing into a game; the one piece of real input a game gets is
 // the release of F1 while it has the keyboard focus, since a hotkey takes only the
@@ -63,11 +61,10 @@ protected:
     void UseFaultyPlatform(std::wstring fault);
 
     HWND Form() const { return keyloom_->Window(); }
-    // The hotkey's combo box and "Применить" sit inside their group box.
     HWND Control(ui::ControlId id) const
     {
-        const bool grouped = id == ui::IdComboBox1 || id == ui::IdButonon;
-        return GetDlgItem(grouped ? GetDlgItem(Form(), ui::IdGroupBox1) : Form(), id);
+        const ui::ControlId parent = ui::ParentOf(id);
+        return GetDlgItem(parent == ui::IdForm ? Form() : GetDlgItem(Form(), parent), id);
     }
     // Keyloom's message box or other dialog, if one is open.
     HWND Dialog() const { return DialogOf(Form()); }

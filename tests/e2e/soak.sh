@@ -3,7 +3,9 @@
 # with click and skip waits of 10 ms for TICKS steps (100,000 by default: 75,000
 # keys, about 17 minutes), driven by real input. Early in the run the player does
 # what a player does beside the cycle: refreshes the list, hides Keyloom to the tray
-# and brings it back, and stops and starts the cycle. Passes when the objects its
+# and brings it back, and stops and starts the cycle; before each check the player
+# stops and starts it three times more and picks a second game and the first again.
+# Passes when the objects its
 # process holds (USER, GDI, windows, kernel handles) stay as they were after the
 # first 1,000 steps, neither its private memory nor that of the prefix's wineserver
 # has grown, and it still stops on F1 and closes normally. It checks every 10,000
@@ -42,13 +44,14 @@ prefix=$build/wineprefix
 out=$build/soak
 mkdir -p "$out"
 keys=$out/game.keys
-rm -f "$keys"
+other_keys=$out/other-game.keys
+rm -f "$keys" "$other_keys"
 
 run() { "$scripts/wine-run" "$prefix" "$@"; }
 # Windows programs end their lines with CR LF.
 driver() { run "$build/tests/support/keyloom_driver.exe" "$@" | tr -d '\r'; }
-# Keyloom's key-downs in the game's record (WM_KEYDOWN is 256; Keyloom sends lParam 0).
-keys_sent() { awk '$1 == 256 && $3 == 0 { n++ } END { print n + 0 }' "$keys" 2>/dev/null || echo 0; }
+# Keyloom's key-downs in the games' records (WM_KEYDOWN is 256; Keyloom sends lParam 0).
+keys_sent() { cat "$keys" "$other_keys" 2>/dev/null | awk '$1 == 256 && $3 == 0 { n++ } END { print n + 0 }'; }
 private_kib() { awk '$1 == "Private_Dirty:" { print $2 }' "/proc/$1/smaps_rollup"; }
 fail() { echo "soak: FAILED: $*"; exit 1; }
 
@@ -124,12 +127,32 @@ player_interlude() {
   await_keys $((restart_keys + 30)) 30
 }
 
+# Before each check: the cycle stopped and started three times, and the second game
+# picked and then the first again; keys must come after each.
+player_churn() {
+  local round churn_keys
+  for round in 1 2 3; do
+    driver press-hotkey
+    sleep 0.3
+    churn_keys=$(keys_sent)
+    driver press-hotkey
+    await_keys $((churn_keys + 10)) 30
+  done
+  for entry in 1 0; do
+    driver pick "$entry" >/dev/null || fail "entry $entry of the list was not picked"
+    churn_keys=$(keys_sent)
+    await_keys $((churn_keys + 10)) 30
+  done
+}
+
 cleanup() {
   driver close TForm1 >/dev/null 2>&1 || true
+  driver close KeyloomRecordingWindow >/dev/null 2>&1 || true
   driver close KeyloomRecordingWindow >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
+run "$build/tests/support/stand_in_game.exe" "$(windows_path "$other_keys")" &
 run "$build/tests/support/stand_in_game.exe" "$(windows_path "$keys")" &
 run "$build/app/Keyloom.exe" &
 pid=$(wine_process_pid "$prefix" Keyloom.exe)
@@ -148,6 +171,7 @@ echo "after $sampled_keys keys: $objects; $handle_types; private dirty $private 
 
 previous=$(keys_of "$first_ticks")
 for checkpoint in $(seq $((first_ticks + check_every)) "$check_every" $((ticks - 1))) "$ticks"; do
+  player_churn
   checkpoint_keys=$(keys_of "$checkpoint")
   # Half as long again as the steps take at 10 ms each, and two minutes.
   await_keys "$checkpoint_keys" $(((checkpoint_keys - previous) * 4 / 3 * click_ms * 3 / 2000 + 120))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScopedHandle.h"
+#include "SystemDll.h"
 
 namespace keyloom::testing {
 namespace {
@@ -38,15 +39,14 @@ struct HandleList {
     HandleEntry entries[1];
 };
 
-using QuerySystemInformation = NTSTATUS(NTAPI*)(ULONG, void*, ULONG, ULONG*);
-using QueryObject = NTSTATUS(NTAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
+using QuerySystemInformation = NTSTATUS NTAPI(ULONG, void*, ULONG, ULONG*);
+using QueryObject = NTSTATUS NTAPI(HANDLE, ULONG, void*, ULONG, ULONG*);
 
 // Both are ntdll's own entry points, which no import library promises.
 template <typename Function>
-Function NtdllFunction(const char* name)
+Function* NtdllFunction(const char* name)
 {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(ntdll, name))) : nullptr;
+    return desktop::LoadedFunction<Function>(L"ntdll.dll", name);
 }
 
 // Calls query(buffer, size, &needed) again with a larger buffer until the answer

@@ -74,7 +74,7 @@
 #include "PerformanceClock.h"
 #include "Unit1.h"
 #include "WindowDiscovery.h"
-#include "WindowList.h"
+#include "WindowEntry.h"
 
 namespace {
 

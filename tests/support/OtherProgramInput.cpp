@@ -4,7 +4,7 @@
 
 #include "RealInput.h"
 #include "RunningProgram.h"
-#include "PerformanceClock.h"
+#include "Now.h"
 #include "Waits.h"
 
 namespace keyloom::testing {
@@ -31,18 +31,17 @@ bool ClickToFocus(HWND window, POINT offset)
 
 TakenInput TimedClickToFocus(HWND field, std::optional<WORD> keyBefore)
 {
-    static const desktop::PerformanceClock clock;
     RECT rect;
     GetWindowRect(field, &rect);
     const POINT point = {rect.left + kIntoField.x, rect.top + kIntoField.y};
     MoveMouse(point);
-    const int64_t pressedUs = clock.NowMicroseconds();
+    const int64_t pressedUs = Now();
     if (keyBefore)
         PressKeyThenHoldMouseButton(*keyBefore, point);
     else
         HoldMouseButton(point, true);
     const bool moved = PumpUntil(kReactionTimeoutMs, [&] { return FocusOf(field) == field; }, 1);
-    const int64_t tookUs = clock.NowMicroseconds() - pressedUs;
+    const int64_t tookUs = Now() - pressedUs;
     HoldMouseButton(point, false);
     return {pressedUs, moved ? tookUs : -1};
 }

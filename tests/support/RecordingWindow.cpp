@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Now.h"
 #include "PerformanceClock.h"
 #include "TickAlarm.h"
 
@@ -13,23 +14,15 @@ namespace {
 constexpr wchar_t kClassName[] = L"KeyloomRecordingWindow";
 constexpr UINT kFlushMessage = WM_APP + 7;
 
-const desktop::PerformanceClock& Clock()
-{
-    static const desktop::PerformanceClock clock;
-    return clock;
-}
-
-int64_t Now()
-{
-    return Clock().NowMicroseconds();
-}
+// The clock Now() reads, for a timer's due time.
+const desktop::PerformanceClock kCounter;
 
 // Waits without reading a message. The wait is one for messages that no message
 // ends (wake mask 0), as a game's frame limiter may wait: Wine counts only a thread
 // that waits for messages as idle, and WaitForInputIdle waits for that.
 void WaitUntil(HANDLE timer, int64_t atUs)
 {
-    if (timer && desktop::SetTimerAt(timer, atUs, Clock()))
+    if (timer && desktop::SetTimerAt(timer, atUs, kCounter))
         MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, 0, 0);
     else if (const int64_t waitUs = atUs - Now(); waitUs > 0)
         Sleep(static_cast<DWORD>((waitUs + 999) / 1000));

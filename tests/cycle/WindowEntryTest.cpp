@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "WindowList.h"
+#include "WindowEntry.h"
 
 namespace keyloom::testing {
 namespace {

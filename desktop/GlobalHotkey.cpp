@@ -1,4 +1,4 @@
-#include "Hotkey.h"
+#include "GlobalHotkey.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "WindowList.h"
+#include "WindowEntry.h"
 
 #include <charconv>
 
