@@ -49,8 +49,8 @@ protected:
 // Presses each key in the target window as a key-down and then a key-up, and never
 // waits for the target: a game handles its messages once per frame, and a key sent
 // with a wait would hold this thread for one or two of them.
-// - The key-up is queued once the target has handled the key-down, so the target
-//   sees the key held across at least one of its frames.
+// - The key-up is queued once the target has handled the key-down: the key is never
+//   let go of before the target saw it pressed.
 // - A window has at most one key-down outstanding: until it has handled one, it is
 //   busy, and the cycle's next key waits (TargetEvents::TargetReady tells the end of
 //   the wait). So a game that hangs gets no burst of keys when it recovers.

@@ -96,6 +96,20 @@ bool TForm1::Create(HINSTANCE instance, int showCommand)
         HideToTray();
     else
         ShowWindow(window_, showCommand == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    return StartKeyThread();
+}
+
+// Once the window shows: a thread that waits for messages makes the program count as
+// ready for input (WaitForInputIdle, which a launcher may wait on), and the key thread
+// waits at once.
+bool TForm1::StartKeyThread()
+{
+    try {
+        keys_ = std::make_unique<desktop::KeyThread>(window_, kNoticeMessage);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    TellWaits();
     return true;
 }
 
@@ -209,12 +223,6 @@ bool TForm1::FormCreate()
 {
     if (!CreateControls() || !ApplyLayout(WindowDpi(window_)))
         return false;
-    try {
-        keys_ = std::make_unique<desktop::KeyThread>(window_, kNoticeMessage);
-    } catch (const std::system_error&) {
-        return false;
-    }
-    TellWaits();
     hotkey_ = std::make_unique<desktop::GlobalHotkey>(window_);
     tray_ = std::make_unique<TrayIcon>(window_, kTrayMessage, smallIcon_.get());
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
@@ -344,7 +352,7 @@ void TForm1::FormClose()
 void TForm1::WMHotKey(WPARAM hotkeyId)
 {
     // A key held down repeats; only a fresh press toggles.
-    if (hotkey_->IsFreshPress(hotkeyId))
+    if (keys_ && hotkey_->IsFreshPress(hotkeyId))
         keys_->Post(CycleRequest::Hotkey(KeySequenceText(), ClickIntervalValue(), SkipIntervalValue()));
 }
 
@@ -397,7 +405,8 @@ void TForm1::ListBox1Click()
         return;
     if (const auto handle = ParseWindowEntry(Narrow(ListBoxItem(list, selected)))) {
         targetWindow_ = desktop::HandleFromValue(*handle);
-        keys_->Post(CycleRequest::PickTarget(desktop::IdOf(targetWindow_)));
+        if (keys_)
+            keys_->Post(CycleRequest::PickTarget(desktop::IdOf(targetWindow_)));
     }
 }
 

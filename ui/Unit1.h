@@ -61,6 +61,7 @@ public:
     static constexpr wchar_t kKeysNotTakenText[] = L"Окно игры не принимает нажатия от Keyloom.";
 
 private:
+    bool StartKeyThread();
     void OnNotices();
     void TellKeysRefused(Refusal refusal);
     void TellWaits();

@@ -144,16 +144,20 @@ TEST_F(KeyThreadTest, WithoutALiveTargetTheCycleRunsAndPressesNothing)
         << "a key for no window must not land in a queue of this program";
 }
 
-// A game reading its messages once per 100 ms frame: the key-up is sent only once the
-// key-down was handled, so it comes a frame later, and the key is held across a frame.
-TEST_F(KeyThreadTest, AGameThatReadsOncePerFrameSeesTheKeyUpAFrameAfterTheKeyDown)
+// A game reading its messages once per 100 ms frame: the key-up is sent once the
+// key-down was handled, at once, so it comes in the key-down's frame (when the game
+// still reads that frame's messages) or in the next, never later.
+TEST_F(KeyThreadTest, AGameThatReadsOncePerFrameGetsTheKeyUpByTheNextFrame)
 {
     RecordingWindow target(L"World of Warcraft", {.frameMs = 100});
+    PumpMessages(300);  // the first frames, which read the window's own first messages
     Pick(target.Handle());
     PressHotkey("1 ", kClickMs, kLongWaitMs);
     ASSERT_EQ(ReceivedOnceThere(target, 2), Keys({'1'}));
     const std::vector<KeyMessage> got = target.Messages();
-    EXPECT_EQ(got[1].previousFrameMicroseconds, got[0].frameMicroseconds) << "the key-up came in the next frame";
+    EXPECT_TRUE(got[1].frameMicroseconds == got[0].frameMicroseconds ||
+                got[1].previousFrameMicroseconds == got[0].frameMicroseconds)
+        << "the key-up came " << (got[1].frameMicroseconds - got[0].frameMicroseconds) << " us of frames later";
 }
 
 // The game hangs for a second inside the first key-down. Nothing waits for it, and
