@@ -4,6 +4,8 @@
 #ifndef KEYLOOM_VERSION_H
 #define KEYLOOM_VERSION_H
 
+// CMake reads the numbers as written (CMakeLists.txt).
+// clang-format off
 #define KEYLOOM_PROGRAM_NAME "Keyloom"
 #define KEYLOOM_MAKER_NAME   "Weftline Studio"
 
@@ -15,5 +17,6 @@
 // product version.
 #define KEYLOOM_FILE_VERSION_TEXT    "1.2.0.0"
 #define KEYLOOM_PRODUCT_VERSION_TEXT "1.0.0.0"
+// clang-format on
 
 #endif

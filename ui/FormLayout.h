@@ -11,6 +11,7 @@
 namespace keyloom::ui {
 
 // Child control ids, named as the controls are; each with its caption.
+// clang-format off
 enum ControlId : int {
     IdForm = 0,        // the window itself, as a parent
     IdLabel1 = 100,    // "Интервал щелчков в мс (1 сек=1000 мс)"
@@ -28,6 +29,7 @@ enum ControlId : int {
     IdListBox1,        // the game windows
     IdSpinEdit2,       // the skip wait
 };
+// clang-format on
 
 // The window and its controls at kLayoutDpi; LayoutScale makes every length fit the
 // window's dpi.

@@ -28,6 +28,7 @@ TEST_P(KeyCycleWalk, DeliversEachStepOnSchedule)
     EXPECT_EQ(loop.RunFor(c.runMs), c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sequences, KeyCycleWalk,
     ::testing::Values(
@@ -46,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"EmptySequenceKeepsTimeAndSendsNothing", "", 25, 300, 100,
                  {{25, Pause}, {50, Pause}, {75, Pause}, {100, Pause}}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(KeyCycleToggle, HotkeyStartsFromTheFieldsAndStopsAtOnce)
 {
@@ -100,6 +102,7 @@ TEST_P(KeyCycleEditWhileRunning, TakesEffectFromTheNextWait)
     EXPECT_EQ(loop.steps, GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Fields, KeyCycleEditWhileRunning,
     ::testing::Values(
@@ -111,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"KeySequence", [](FakeFields& f) { f.text = "9"; },
                  {{50, '1'}, {100, '2'}, {220, Pause}, {270, '3'}, {320, '1'}, {370, '2'}}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A target that refuses the keys (on Windows, a game running with higher rights)
 // stops the cycle at its first key, and the program hears of it once per start; a
@@ -202,6 +206,7 @@ TEST_P(KeyCycleWaitsForTheTarget, KeepsEveryKeyInOrder)
     EXPECT_EQ(loop.steps, c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Targets, KeyCycleWaitsForTheTarget,
     ::testing::Values(
@@ -217,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"PausesNeverWait", "1 2", 50, 100, 60, 400, 460,
                  {{50, '1'}, {150, Pause}, {400, '2'}, {450, '1'}}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // F1 while a key waits drops it; the target's report later sends nothing. A start
 // while the target is still busy sends nothing until it is ready: the first tick
@@ -294,10 +300,12 @@ TEST_P(KeyCycleIntervalBounds, AFieldOutsideTheRangeIsReadAsTheNearerBound)
     EXPECT_EQ(loop.RunFor(3 * wait), (std::vector<Step>{{wait, '1'}, {2 * wait, Pause}, {3 * wait, '1'}}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Values, KeyCycleIntervalBounds,
                          ::testing::Values(ClampCase{0, 10}, ClampCase{-5, 10}, ClampCase{9, 10},
                                            ClampCase{10, 10}, ClampCase{20000, 20000},
                                            ClampCase{20001, 20000}, ClampCase{-2147483647 - 1, 10}));
+// clang-format on
 
 TEST(KeyCycleToggle, StartCycleClampsTheIntervalItIsGiven)
 {

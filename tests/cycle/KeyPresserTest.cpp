@@ -146,6 +146,7 @@ TEST_P(KeyPresserRefusal, IsToldWithItsReason)
     EXPECT_EQ(presser.KeyDownOutstanding(kGame), !c.refuses);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Windows, KeyPresserRefusal,
     ::testing::Values(RefusalCase{"TakesKeys", std::nullopt, false, std::nullopt, std::nullopt},
@@ -153,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"AccessDenied", Refusal::HigherRights, false, std::nullopt, Refusal::HigherRights},
                       RefusalCase{"RefusedOtherwise", Refusal::Other, false, std::nullopt, Refusal::Other}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A key-down the system took and dropped is never reported. Once it has waited long,
 // the window is probed behind it: a window that reads its messages answers the probe,
@@ -184,11 +186,13 @@ TEST_P(KeyPresserProbe, TellsADroppedKeyDownFromAHungWindow)
     EXPECT_EQ(presser.TargetBusy(), c.frames == 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Windows, KeyPresserProbe,
     ::testing::Values(ProbeCase{"Dropped", true, 1, {"refused"}}, ProbeCase{"Hung", false, 0, {}},
                       ProbeCase{"Slow", false, 1, {"ready"}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // The program ends: every window with a key on its way gets its key-up.
 TEST_F(KeyPresserTest, ReleaseAllLetsGoOfTheKeyOfEveryWindow)

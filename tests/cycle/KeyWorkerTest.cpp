@@ -163,6 +163,7 @@ TEST_P(KeyWorkerAgainstAFramedGame, EveryKeyComesInOrderAndNoneBeforeItsDueTime)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Games, KeyWorkerAgainstAFramedGame,
     ::testing::Values(// Click waits of a frame or more.
@@ -174,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FramedCase{"TenFramesClickWaitHalfAFrameTwoKeys", 100, 60, "12", 50, 50},
                       FramedCase{"ThirtyFramesClickWait20ms", 33, 20, "1234", 20, 20}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A request that fails stops the cycle and is handed on; the requests after it still
 // apply, and the next hotkey starts the cycle with them.

@@ -25,12 +25,14 @@ TEST_P(WindowEntry, IsTheHandlesDecimalDigitsAndParsesBackToIt)
 
 // The edges of the unsigned 32-bit range, the signed range's edge where a signed
 // conversion would turn negative, and handles as the desktop hands them out.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Handles, WindowEntry,
                          ::testing::Values(EntryCase{0, "0"}, EntryCase{1, "1"}, EntryCase{10, "10"},
                                            EntryCase{0x0001'0020, "65568"}, EntryCase{0x0037'04DA, "3605722"},
                                            EntryCase{0x7FFF'FFFF, "2147483647"},
                                            EntryCase{0x8000'0000, "2147483648"},
                                            EntryCase{0xFFFF'FFFF, "4294967295"}));
+// clang-format on
 
 TEST(WindowEntryText, RoundTripsAcrossTheWholeRange)
 {
@@ -47,9 +49,11 @@ TEST_P(NotAWindowEntry, ParsesToNothing)
     EXPECT_EQ(ParseWindowEntry(GetParam()), std::nullopt);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Junk, NotAWindowEntry,
                          ::testing::Values("", " ", "-1", "+1", " 42", "42 ", "4 2", "42abc", "0x1F", "abc",
                                            "4294967296", "99999999999999999999", "1.5"));
+// clang-format on
 
 struct TitleCase {
     std::string title;
@@ -63,6 +67,7 @@ TEST_P(GameTitle, MatchesOnlyTheExactTitle)
     EXPECT_EQ(IsGameTitle(GetParam().title), GetParam().isGame) << '"' << GetParam().title << '"';
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Titles, GameTitle,
     ::testing::Values(TitleCase{"World of Warcraft", true}, TitleCase{"world of warcraft", false},
@@ -73,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{std::string("World of Warcraft\0", 18), false},
                       // GetWindowTextA's 128-byte buffer keeps at most 127 bytes of a long title.
                       TitleCase{"World of Warcraft" + std::string(110, 'x'), false}));
+// clang-format on
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -24,9 +24,11 @@ TEST_P(AnsiText, GivesTheBytesOfTheAnsiWindowFunctions)
     EXPECT_EQ(desktop::ToAnsiCodePage(GetParam()), TextThroughTheAnsiApi(GetParam()));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, AnsiText,
                          ::testing::Values(L"", L"12 3", L"aZ09 +-", L"\u00E9\u00FC\u00A7",
                                            L"\u0444\u044B\u0432\u0430", L"\u4E2D\u6587", L"1\U0001F600 2"));
+// clang-format on
 
 TEST(AnsiTextBytes, PlainAsciiIsUnchanged)
 {

@@ -117,8 +117,10 @@ TEST_P(PressKeyCode, SendsExactlyOneKeyDownAndKeyUpWithTheCodeAndNoFlags)
 }
 
 // '1'; 'a' arrives as 0x61 (VK_NUMPAD1), not as the A key; bytes above 0x7F are widened with zeros.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Codes, PressKeyCode,
                          ::testing::Values(uint8_t{'1'}, uint8_t{'a'}, uint8_t{'Z'}, uint8_t{0xE9}, uint8_t{0xFF}));
+// clang-format on
 
 // With no target, or one that closed, the cycle runs on and presses nothing anywhere,
 // and tells nothing.
@@ -221,11 +223,13 @@ TEST_P(KeyStillOnItsWay, ItsKeyUpFollowsItsKeyDownAndNothingMore)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Ways, KeyStillOnItsWay,
                          ::testing::Values(LetGo{"TheCycleStops", &KeyStillOnItsWay::Stop, false},
                                            LetGo{"AnotherTargetIsPicked", &KeyStillOnItsWay::PickOther, true},
                                            LetGo{"TheProgramEnds", &KeyStillOnItsWay::End, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // What this thread, the window's, may be busy with while the cycle runs.
 struct BusyWindowThread {
@@ -289,10 +293,12 @@ TEST_P(KeysWhileTheWindowThreadIsBusy, KeepTheirPlaces)
     EXPECT_LT(gaps.back(), int64_t{kBusyMs} * 1000 / 4) << "longest wait between keys, us";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Ways, KeysWhileTheWindowThreadIsBusy,
                          ::testing::Values(BusyWindowThread{"Stalled", &KeysWhileTheWindowThreadIsBusy::Stall},
                                            BusyWindowThread{"InAMessageBox", &KeysWhileTheWindowThreadIsBusy::ShowABox}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // While a cycle runs the key thread asks for a priority above normal, and gives it
 // back once it stops. (Wine keeps the setting without applying it on Linux.)

@@ -122,6 +122,7 @@ TEST_P(GameWindowCandidate, IsListedOnlyWhenItQualifies)
     EXPECT_EQ(ListedAmong({tested}).size(), candidate.listed ? 1u : 0u);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Windows, GameWindowCandidate,
     ::testing::Values(Candidate{"Shown", kGameTitleW, Shape::Shown, true},
@@ -135,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Candidate{"LongerThanTheTitleBuffer", kGameTitleW + std::wstring(200, L'x'), Shape::Shown, false},
                       Candidate{"Untitled", L"", Shape::Shown, false}),
     [](const ::testing::TestParamInfo<Candidate>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A thread that keeps opening game windows, raising them above all others and
 // closing them again.

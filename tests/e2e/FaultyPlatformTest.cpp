@@ -118,6 +118,7 @@ TEST_P(MemoryRunsOut, TheFailureIsShownAndKeyloomCarriesOn)
     ExpectKeyloomAliveWithoutABox();
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Procedures, MemoryRunsOut,
     ::testing::Values(
@@ -126,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The spin edit's subclass procedure.
         FailingProcedure{"SpinEditLosesTheFocus", ui::IdSpinEdit2, &MemoryRunsOut::ClickAnotherField, L"500"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A tick that fails on the key thread (its third key-down throws) is shown once, by
 // the window, and stops the cycle: no key follows. F1 then starts it as ever.
@@ -194,6 +196,7 @@ TEST_P(RefusedKeys, AreToldInOneBoxAtATime)
     EXPECT_EQ(keyloom_->ExitCode(), STILL_ACTIVE) << "Keyloom ended";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Games, RefusedKeys,
     ::testing::Values(Refusing{"HigherRightsAtTheStart", L"higher-rights", ui::TForm1::kKeysRefusedText},
@@ -201,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusing{"SendsFailingOtherwise", L"refused-other", ui::TForm1::kKeysNotTakenText},
                       Refusing{"KeysDroppedSilently", L"dropped", ui::TForm1::kKeysNotTakenText}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // The window's thread stalls 200 ms on each click, as on a slow machine or beside a
 // busy shell; clicked into while the cycle runs, it holds no key back: the keys keep

@@ -82,6 +82,7 @@ TEST_P(SpinEditTyping, ReadsTheWholeNumberAndKeepsTheRangeOnceLeft)
     EXPECT_EQ(AwaitValue([&] { return TextOf(field); }, std::wstring(c.afterLeaving)), c.afterLeaving);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Texts, SpinEditTyping,
     ::testing::Values(SpinTyping{L"1200", L"1200", 1200, L"1200"},
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpinTyping{L"12ab3", L"123", 123, L"123"},      // letters cannot be typed
                       SpinTyping{L"+", L"+", 10, L"+"},               // not a whole number: reads as 10
                       SpinTyping{L"99999999999", L"99999999999", 10, L"99999999999"}));
+// clang-format on
 
 struct SpinStep {
     const wchar_t* typed;
@@ -110,6 +112,7 @@ TEST_P(SpinEditStepping, ArrowKeysStepByOneWithinTheRange)
     EXPECT_EQ(AwaitValue([&] { return TextOf(field); }, std::wstring(c.shown)), c.shown);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Steps, SpinEditStepping,
     ::testing::Values(SpinStep{L"19999", VK_UP, L"20000"}, SpinStep{L"20000", VK_UP, L"20000"},
@@ -118,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // typed beyond the range: a step goes to the nearer bound, never around
                       SpinStep{L"2147483647", VK_UP, L"20000"}, SpinStep{L"-2147483648", VK_DOWN, L"10"},
                       SpinStep{L"-5", VK_UP, L"10"}));
+// clang-format on
 
 TEST_F(MainWindowInput, TypedHotkeyTextChoosesTheKeyInAnyCaseAndOtherTextNone)
 {
@@ -263,10 +267,12 @@ TEST_P(TaskbarCreatedAgain, TheHiddenWindowsIconIsThereAndBringsTheWindowBack)
     EXPECT_FALSE(ShellHoldsIcon(window)) << "the icon outlives the program";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Shell, TaskbarCreatedAgain,
                          ::testing::Values(TaskbarCreatedCase{"LostTheIcons", true},
                                            TaskbarCreatedCase{"KeptTheIcons", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 bool IconExists(HICON icon)
 {
@@ -412,6 +418,7 @@ TEST_P(FocusComesBack, ToTheControlThatHadIt)
         << "the focus is on control " << GetDlgCtrlID(FocusOf(form.Handle()));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Ways, FocusComesBack,
     ::testing::Values(
@@ -420,6 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
         FocusRoundTrip{"InfoBox", ui::IdEdit1, &FocusComesBack::OpenTheInfoBoxAndAnswerIt, ui::IdButton1},
         FocusRoundTrip{"Tray", ui::IdEdit1, &FocusComesBack::MinimizeAndRestoreFromTheTray, ui::IdEdit1}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace keyloom::testing

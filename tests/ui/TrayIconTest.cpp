@@ -75,12 +75,14 @@ TEST_P(TrayIconAgainstShell, HoldsWhatTheShellHolds)
     shell = nullptr;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Shells, TrayIconAgainstShell,
     ::testing::Values(ShellCase{"TakesTheIcon", {}, true, {NIM_ADD}, {NIM_DELETE}},
                       ShellCase{"TakesItAfterATimeOut", {.addTimesOut = true}, true, {NIM_ADD, NIM_MODIFY}, {NIM_DELETE}},
                       ShellCase{"HasNoNotificationArea", {.notificationArea = false}, false, {NIM_ADD, NIM_MODIFY}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace keyloom::testing
