@@ -117,7 +117,8 @@ class FloorAlarm final : public Alarm {
 public:
     explicit FloorAlarm(const desktop::PerformanceClock& clock)
         : clock_(clock),
-          timer_(CreateWaitableTimerExW(nullptr, nullptr, desktop::kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS))
+          timer_(
+              CreateWaitableTimerExW(nullptr, nullptr, desktop::kCreateWaitableTimerHighResolution, TIMER_ALL_ACCESS))
     {
     }
     void ArmAt(int64_t dueMicroseconds) override { desktop::SetTimerAt(timer_.get(), dueMicroseconds, clock_); }
@@ -290,9 +291,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     RegisterClassW(&windowClass);
     const HWND window =
         std::wstring_view(argv[1]) == L"floor-window"
-            ? CreateWindowExW(0, windowClass.lpszClassName, L"cycle_bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 0, 300,
-                              200, nullptr, nullptr, instance, nullptr)
-            : CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+            ? CreateWindowExW(0, windowClass.lpszClassName, L"cycle_bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 0,
+                              300, 200, nullptr, nullptr, instance, nullptr)
+            : CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                              nullptr);
     const HWND target = FindTarget(title);
     if (!window || !target) {
         std::fputs("cycle_bench: no window or no target\n", stderr);

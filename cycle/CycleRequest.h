@@ -20,7 +20,7 @@ struct CycleRequest {
     std::string sequence;  // Hotkey: the key sequence field's text
     int click = 0;         // Hotkey, Waits: the click and skip waits' values
     int skip = 0;
-    WindowId target = 0;   // Target
+    WindowId target = 0;  // Target
 
     static CycleRequest Hotkey(std::string sequence, int click, int skip)
     {

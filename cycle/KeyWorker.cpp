@@ -6,7 +6,10 @@ namespace keyloom {
 
 KeyWorker::KeyWorker(const Clock& clock, Alarm& alarm, TargetQueue& windows, CycleEvents& events,
                      std::function<bool()> wake)
-    : requests_(std::move(wake)), Timer1(clock, alarm), presser_(windows, clock), cycle_(Timer1, *this, presser_, &events)
+    : requests_(std::move(wake)),
+      Timer1(clock, alarm),
+      presser_(windows, clock),
+      cycle_(Timer1, *this, presser_, &events)
 {
     Timer1.SetTickHandler([this] { cycle_.Timer1Timer(); });
     presser_.SetEvents(&cycle_);

@@ -20,8 +20,7 @@ namespace keyloom {
 class KeyWorker final : private CycleFields {
 public:
     // `wake` tells the thread that requests wait (see Mailbox).
-    KeyWorker(const Clock& clock, Alarm& alarm, TargetQueue& windows, CycleEvents& events,
-              std::function<bool()> wake);
+    KeyWorker(const Clock& clock, Alarm& alarm, TargetQueue& windows, CycleEvents& events, std::function<bool()> wake);
 
     // Any thread: queues a request for the key thread.
     void Post(CycleRequest request) { requests_.Put(std::move(request)); }

@@ -23,7 +23,8 @@ std::wstring SystemFolderPath(const wchar_t* name)
 void LimitDllSearchToSystemFolder()
 {
     using SetDefaultDllDirectoriesFunction = BOOL WINAPI(DWORD);
-    if (auto* setDefault = LoadedFunction<SetDefaultDllDirectoriesFunction>(L"kernel32.dll", "SetDefaultDllDirectories")) {
+    if (auto* setDefault =
+            LoadedFunction<SetDefaultDllDirectoriesFunction>(L"kernel32.dll", "SetDefaultDllDirectories")) {
         // Silent by design: should it fail, the program runs on as it would have anyway.
         setDefault(kLoadLibrarySearchSystem32);
         return;

@@ -72,7 +72,8 @@ void TickAlarm::LearnLateness(int64_t lateMicroseconds)
 }
 
 SystemTimerResolution::SystemTimerResolution()
-    : winmm_(L"winmm.dll"), begin_(winmm_.Find<PeriodFunction>("timeBeginPeriod")),
+    : winmm_(L"winmm.dll"),
+      begin_(winmm_.Find<PeriodFunction>("timeBeginPeriod")),
       end_(winmm_.Find<PeriodFunction>("timeEndPeriod"))
 {
 }

@@ -39,8 +39,8 @@ inline constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 inline constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
 // What both waits hold at start, in ms.
 inline constexpr int kStartingWait = 500;
-inline constexpr std::array<const wchar_t*, desktop::kHotkeyChoices> kHotkeyItems = {
-    L"F1", L"F2", L"F3", L"F4", L"F5", L"F6", L"F7", L"F8", L"F9"};
+inline constexpr std::array<const wchar_t*, desktop::kHotkeyChoices> kHotkeyItems = {L"F1", L"F2", L"F3", L"F4", L"F5",
+                                                                                     L"F6", L"F7", L"F8", L"F9"};
 
 struct ControlLayout {
     ControlId id;

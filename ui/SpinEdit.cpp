@@ -54,7 +54,8 @@ bool SpinEdit::Create(HWND parent, int id, int value)
     if (!edit_)
         return false;
     // The arrows live inside the edit, at its right end, like one control.
-    arrows_ = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, edit_, nullptr, nullptr, nullptr);
+    arrows_ =
+        CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, edit_, nullptr, nullptr, nullptr);
     if (!arrows_ || !SetWindowSubclass(edit_, &SpinEdit::EditProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this)))
         return false;
     SendMessageW(arrows_, UDM_SETRANGE32, static_cast<WPARAM>(min_), max_);

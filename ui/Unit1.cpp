@@ -23,8 +23,7 @@ namespace keyloom::ui {
 namespace {
 
 constexpr UINT_PTR kGroupBoxSubclassId = 1;
-constexpr wchar_t kCredits[] =
-    L"Спасибо всем игрокам нашего сообщества за идеи, проверку и добрые слова!";
+constexpr wchar_t kCredits[] = L"Спасибо всем игрокам нашего сообщества за идеи, проверку и добрые слова!";
 
 std::wstring ListBoxItem(HWND listBox, int index)
 {
@@ -37,8 +36,14 @@ std::wstring ListBoxItem(HWND listBox, int index)
     return text;
 }
 
-std::string Narrow(const std::wstring& digits) { return std::string(digits.begin(), digits.end()); }
-std::wstring Widen(const std::string& digits) { return std::wstring(digits.begin(), digits.end()); }
+std::string Narrow(const std::wstring& digits)
+{
+    return std::string(digits.begin(), digits.end());
+}
+std::wstring Widen(const std::string& digits)
+{
+    return std::wstring(digits.begin(), digits.end());
+}
 
 bool StartsMinimized(int showCommand)
 {
@@ -61,10 +66,10 @@ TForm1::~TForm1()
 bool TForm1::Create(HINSTANCE instance, int showCommand)
 {
     instance_ = instance;
-    icon_.reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                              GetSystemMetrics(SM_CYICON), 0)));
-    smallIcon_.reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
+    icon_.reset(static_cast<HICON>(
+        LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0)));
+    smallIcon_.reset(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), 0)));
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &TForm1::WindowProc;
@@ -87,8 +92,8 @@ bool TForm1::Create(HINSTANCE instance, int showCommand)
                          system.Scale(kFormPosition.y), 0, 0, nullptr, nullptr, instance, this))
         return false;
     const LayoutScale own{WindowDpi(window_)};
-    const SIZE frame = FrameSize({own.Scale(kFormClientSize.cx), own.Scale(kFormClientSize.cy)}, kFormStyle,
-                                 kFormExStyle, own.Dpi());
+    const SIZE frame =
+        FrameSize({own.Scale(kFormClientSize.cx), own.Scale(kFormClientSize.cy)}, kFormStyle, kFormExStyle, own.Dpi());
     if (!SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
         return false;
 

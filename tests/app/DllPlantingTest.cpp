@@ -32,7 +32,8 @@ std::wstring Joined(const std::set<std::wstring>& names)
 // them), as a downloads folder might; removed with the object.
 class PlantedFolder {
 public:
-    explicit PlantedFolder(const std::wstring& program, std::vector<const wchar_t*> dlls = {std::begin(kPlanted), std::end(kPlanted)})
+    explicit PlantedFolder(const std::wstring& program,
+                           std::vector<const wchar_t*> dlls = {std::begin(kPlanted), std::end(kPlanted)})
         : dlls_(std::move(dlls))
     {
         wchar_t temp[MAX_PATH];
@@ -45,7 +46,8 @@ public:
         copied_ = CopyFileW(program.c_str(), program_.c_str(), FALSE) != FALSE;
         const std::wstring planted = PathUnderTest(KEYLOOM_PLANTED_DLLS, L"tests\\app\\planted");
         for (const wchar_t* dll : dlls_)
-            copied_ = copied_ && CopyFileW((planted + L"\\" + dll + L".dll").c_str(), File(dll, L".dll").c_str(), FALSE);
+            copied_ =
+                copied_ && CopyFileW((planted + L"\\" + dll + L".dll").c_str(), File(dll, L".dll").c_str(), FALSE);
     }
 
     ~PlantedFolder()

@@ -13,8 +13,8 @@ namespace {
 
 // One function of each DLL Keyloom.exe imports, so that this program imports them too.
 void* const kImports[] = {reinterpret_cast<void*>(&InitCommonControlsEx), reinterpret_cast<void*>(&GetStockObject),
-                          reinterpret_cast<void*>(&Shell_NotifyIconW), reinterpret_cast<void*>(&MessageBoxW),
-                          reinterpret_cast<void*>(&GetTickCount64), reinterpret_cast<void*>(&OpenProcessToken)};
+                          reinterpret_cast<void*>(&Shell_NotifyIconW),    reinterpret_cast<void*>(&MessageBoxW),
+                          reinterpret_cast<void*>(&GetTickCount64),       reinterpret_cast<void*>(&OpenProcessToken)};
 
 }  // namespace
 

@@ -41,7 +41,8 @@ ScopedIcon DecodeIconImage(HMODULE module, int size)
     const HGLOBAL group = groupInfo ? LoadResource(module, groupInfo) : nullptr;
     if (!group)
         return nullptr;
-    const int id = LookupIconIdFromDirectoryEx(static_cast<BYTE*>(LockResource(group)), TRUE, size, size, LR_DEFAULTCOLOR);
+    const int id =
+        LookupIconIdFromDirectoryEx(static_cast<BYTE*>(LockResource(group)), TRUE, size, size, LR_DEFAULTCOLOR);
     const HRSRC imageInfo = id ? FindResourceW(module, MAKEINTRESOURCEW(id), RT_ICON) : nullptr;
     const HGLOBAL image = imageInfo ? LoadResource(module, imageInfo) : nullptr;
     if (!image)

@@ -17,7 +17,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*)
         return TRUE;
     std::wstring marker(path, length);
     marker.replace(marker.rfind(L'.'), std::wstring::npos, L".loaded");
-    const HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE)
         CloseHandle(file);
     return TRUE;

@@ -26,8 +26,8 @@ public:
         std::optional<Refusal> refuses;  // every message is refused so
         bool dropsKeyDowns = false;      // key-downs are taken and never reach the game
         bool higherRights = false;
-        bool throwsOnKeyDown = false;  // the platform's call fails with an exception
-        Keys handled;  // what the game got, in order: "down 1", "up 1", "probe"
+        bool throwsOnKeyDown = false;       // the platform's call fails with an exception
+        Keys handled;                       // what the game got, in order: "down 1", "up 1", "probe"
         std::vector<int64_t> keyDownsAtUs;  // when it handled each key-down, by `clock`
     };
 

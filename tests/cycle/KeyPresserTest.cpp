@@ -128,8 +128,8 @@ struct RefusalCase {
     const char* name;
     std::optional<Refusal> refuses;
     bool higherRights;
-    std::optional<Refusal> atStart;      // TargetRefusesKeys
-    std::optional<Refusal> atFirstKey;   // PressKey
+    std::optional<Refusal> atStart;     // TargetRefusesKeys
+    std::optional<Refusal> atFirstKey;  // PressKey
 };
 
 class KeyPresserRefusal : public KeyPresserTest, public ::testing::WithParamInterface<RefusalCase> {};

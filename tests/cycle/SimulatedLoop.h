@@ -16,7 +16,10 @@
 
 namespace keyloom::testing {
 
-constexpr int64_t Ms(int64_t milliseconds) { return milliseconds * 1000; }
+constexpr int64_t Ms(int64_t milliseconds)
+{
+    return milliseconds * 1000;
+}
 
 class FakeClock final : public Clock {
 public:
@@ -40,7 +43,7 @@ public:
         return click;
     }
     int SkipIntervalValue() const override { return skip; }
-    std::string text = "1";  // the key sequence field, which the hotkey reads
+    std::string text = "1";    // the key sequence field, which the hotkey reads
     bool failReading = false;  // as when memory runs out reading the field
     int click = 500;
     int skip = 500;

@@ -60,8 +60,8 @@ TEST_F(SteadyTimerTest, ATickAWholeIntervalLateFiresOnceAndRestartsTheGridFromTh
 {
     timer.SetInterval(10);
     timer.SetEnabled(true);
-    FireAlarmLate(0);        // tick at 10 ms
-    FireAlarmLate(Ms(35));   // due at 20 ms, comes at 55 ms
+    FireAlarmLate(0);       // tick at 10 ms
+    FireAlarmLate(Ms(35));  // due at 20 ms, comes at 55 ms
     EXPECT_EQ(ticks, (std::vector<int64_t>{Ms(10), Ms(55)}));
     EXPECT_EQ(*alarm.due, Ms(65)) << "no catch-up ticks for 30, 40 and 50 ms";
 }

@@ -30,8 +30,14 @@ struct KeyEvent {
     bool down;
 };
 
-KeyEvent Down(UINT key) { return {key, true}; }
-KeyEvent Up(UINT key) { return {key, false}; }
+KeyEvent Down(UINT key)
+{
+    return {key, true};
+}
+KeyEvent Up(UINT key)
+{
+    return {key, false};
+}
 
 // A hidden top-level window of this thread: a hotkey goes to a window of the thread
 // that registers it. Hotkeys are shared by the whole desktop, so a second such window
@@ -56,11 +62,11 @@ bool InOwnPrefix()
 // A key the case needs is held by another program. On a user's desktop that program
 // is the user's, and the case cannot run; in the build's own prefix it is one of the
 // project's programs left running, a fault to report.
-#define SKIP_UNLESS_OWN_PREFIX(message)                                                    \
-    do {                                                                                   \
-        if (InOwnPrefix())                                                                 \
+#define SKIP_UNLESS_OWN_PREFIX(message)                                                  \
+    do {                                                                                 \
+        if (InOwnPrefix())                                                               \
             FAIL() << message << ", in the build's own prefix: a program left running?"; \
-        GTEST_SKIP() << message;                                                           \
+        GTEST_SKIP() << message;                                                         \
     } while (false)
 
 // Real key input through SendInput, counted the way the main window toggles the

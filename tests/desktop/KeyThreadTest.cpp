@@ -35,7 +35,8 @@ struct Seen {
 
 std::ostream& operator<<(std::ostream& out, const Seen& seen)
 {
-    return out << "{0x" << std::hex << seen.message << ", 0x" << seen.wParam << ", 0x" << seen.lParam << std::dec << "}";
+    return out << "{0x" << std::hex << seen.message << ", 0x" << seen.wParam << ", 0x" << seen.lParam << std::dec
+               << "}";
 }
 
 using Messages = std::vector<Seen>;

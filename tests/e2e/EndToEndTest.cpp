@@ -20,9 +20,9 @@ constexpr size_t kSecondRunKeys = 3;
 
 struct Scenario {
     const char* name;
-    int games;          // stand-in games open, all titled "World of Warcraft"
-    size_t pickedEntry; // entry 0 is the uppermost game
-    bool hideToTray;    // "Свернуть" after setting up, before the hotkey
+    int games;           // stand-in games open, all titled "World of Warcraft"
+    size_t pickedEntry;  // entry 0 is the uppermost game
+    bool hideToTray;     // "Свернуть" after setting up, before the hotkey
 };
 
 void PrintTo(const Scenario& c, std::ostream* out)

@@ -46,7 +46,6 @@ protected:
         return boxes;
     }
 
-
     // No key came from `fromUs` on, up to a quiet time after now.
     void ExpectNoKeySince(int64_t fromUs)
     {

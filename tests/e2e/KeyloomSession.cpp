@@ -162,8 +162,8 @@ StandInGame& KeyloomSession::GameOf(HWND window) const
 
 void KeyloomSession::SetField(HWND field, std::wstring_view text)
 {
-    ASSERT_TRUE(ReplaceText(field, text)) << "typed into control " << GetDlgCtrlID(field) << ", which holds "
-                                          << ::testing::PrintToString(TextOf(field));
+    ASSERT_TRUE(ReplaceText(field, text))
+        << "typed into control " << GetDlgCtrlID(field) << ", which holds " << ::testing::PrintToString(TextOf(field));
 }
 
 void KeyloomSession::PickEntry(size_t index)

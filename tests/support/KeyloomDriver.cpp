@@ -148,7 +148,9 @@ int SetUp(const wchar_t* sequence, const wchar_t* click, const wchar_t* skip)
     const HWND game = value ? desktop::HandleFromValue(*value) : nullptr;
     // Below Keyloom's window, which stays on top, so that the click reaches the game;
     // moving it is no input to it.
-    if (!game || !SetWindowPos(game, nullptr, kGamePosition.x, kGamePosition.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ||
+    if (!game ||
+        !SetWindowPos(game, nullptr, kGamePosition.x, kGamePosition.y, 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ||
         !ClickToFocus(game)) {
         std::fprintf(stderr, "could not give the game window the keyboard\n");
         return 1;
@@ -472,7 +474,8 @@ int Close(const wchar_t* windowClass)
         return 1;
     }
     DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process.get(), kCloseTimeoutMs) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &code)) {
+    if (WaitForSingleObject(process.get(), kCloseTimeoutMs) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process.get(), &code)) {
         std::fprintf(stderr, "the program did not end within %lu ms of WM_CLOSE\n", kCloseTimeoutMs);
         return 1;
     }
@@ -503,7 +506,8 @@ int wmain(int argc, wchar_t** argv)
         return PressHotkey();
     if (command == L"run" && (argc == 4 || argc == 6))
         return Run(static_cast<int>(std::wcstol(argv[2], nullptr, 10)), std::wcstoul(argv[3], nullptr, 10),
-                   argc == 6 ? std::wcstoul(argv[4], nullptr, 10) : 0, argc == 6 ? std::wcstoul(argv[5], nullptr, 10) : 0);
+                   argc == 6 ? std::wcstoul(argv[4], nullptr, 10) : 0,
+                   argc == 6 ? std::wcstoul(argv[5], nullptr, 10) : 0);
     if (command == L"use-window" && argc == 3)
         return UseWindow(static_cast<int>(std::wcstol(argv[2], nullptr, 10)));
     if (command == L"toggles" && argc == 4)

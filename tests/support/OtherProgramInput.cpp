@@ -40,7 +40,8 @@ TakenInput TimedClickToFocus(HWND field, std::optional<WORD> keyBefore)
         PressKeyThenHoldMouseButton(*keyBefore, point);
     else
         HoldMouseButton(point, true);
-    const bool moved = PumpUntil(kReactionTimeoutMs, [&] { return FocusOf(field) == field; }, 1);
+    const bool moved = PumpUntil(
+        kReactionTimeoutMs, [&] { return FocusOf(field) == field; }, 1);
     const int64_t tookUs = Now() - pressedUs;
     HoldMouseButton(point, false);
     return {pressedUs, moved ? tookUs : -1};
@@ -49,8 +50,8 @@ TakenInput TimedClickToFocus(HWND field, std::optional<WORD> keyBefore)
 std::wstring TextOf(HWND control)
 {
     std::wstring text(static_cast<size_t>(SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
-    text.resize(static_cast<size_t>(
-        SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    text.resize(
+        static_cast<size_t>(SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
     return text;
 }
 
@@ -135,8 +136,8 @@ bool DragByCaption(HWND window, POINT step, int steps)
     RECT before;
     if (!GetWindowRect(window, &before))
         return false;
-    const POINT grab = {(before.left + before.right) / 2,
-                        static_cast<LONG>(before.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYSMCAPTION) / 2)};
+    const POINT grab = {(before.left + before.right) / 2, static_cast<LONG>(before.top + GetSystemMetrics(SM_CYFRAME) +
+                                                                            GetSystemMetrics(SM_CYSMCAPTION) / 2)};
     HoldMouseButton(grab, true);
     for (int i = -steps; i <= steps; ++i) {
         const int away = steps - std::abs(i);
@@ -157,7 +158,8 @@ bool PickComboItem(HWND combo, size_t index)
         return false;
     ClickAt(ListEntryPoint(list, index));
     return PumpUntil(kReactionTimeoutMs, [&] {
-        return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) && SendMessageW(combo, CB_GETCURSEL, 0, 0) == LRESULT(index);
+        return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) &&
+               SendMessageW(combo, CB_GETCURSEL, 0, 0) == LRESULT(index);
     });
 }
 

@@ -85,8 +85,8 @@ DWORD WINAPI RecordingWindow::Run(void* self)
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     RegisterClassW(&windowClass);  // fails harmlessly when another instance registered it
-    owner.window_ = CreateWindowExW(0, kClassName, owner.title_.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 320, 200,
-                                    nullptr, nullptr, windowClass.hInstance, &owner);
+    owner.window_ = CreateWindowExW(0, kClassName, owner.title_.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 320, 200, nullptr,
+                                    nullptr, windowClass.hInstance, &owner);
     // Shown without taking the keyboard focus from a test typing elsewhere.
     if (owner.window_)
         ShowWindow(owner.window_, SW_SHOWNOACTIVATE);

@@ -65,7 +65,7 @@ private:
     std::wstring title_;
     GameBehaviour behaviour_;
     bool hung_ = false;
-    int64_t frameUs_ = 0;          // the frame being run, on the window's thread
+    int64_t frameUs_ = 0;  // the frame being run, on the window's thread
     int64_t previousFrameUs_ = 0;
     HWND window_ = nullptr;
     mutable SRWLOCK lock_ = SRWLOCK_INIT;

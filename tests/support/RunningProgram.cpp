@@ -62,8 +62,7 @@ RunningProgram::RunningProgram(std::wstring commandLine, std::wstring_view windo
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = showCommand;
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process_))
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
         return;
     WaitForInputIdle(process_.hProcess, kReactionTimeoutMs);
     PumpUntil(kReactionTimeoutMs,

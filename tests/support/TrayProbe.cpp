@@ -33,8 +33,8 @@ HWND CreateRefusingTaskbar()
     windowClass.lpszClassName = kTaskbarClass;
     RegisterClassW(&windowClass);  // fails harmlessly when registered before
     // Topmost, so that it comes before the real taskbar when looked up by class.
-    return CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kTaskbarClass, L"", WS_POPUP, 0, 0, 1, 1, nullptr,
-                           nullptr, windowClass.hInstance, nullptr);
+    return CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kTaskbarClass, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                           windowClass.hInstance, nullptr);
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ protected:
 
 struct SpinTyping {
     const wchar_t* typed;
-    const wchar_t* shown;      // what the field shows while it has the focus
-    int valueRead;             // what the cycle reads meanwhile
+    const wchar_t* shown;  // what the field shows while it has the focus
+    int valueRead;         // what the cycle reads meanwhile
     const wchar_t* afterLeaving;
 };
 
@@ -146,8 +146,8 @@ TEST_F(MainWindowInput, RefreshListsTheGameAndAPickMakesItTheTarget)
     const HWND list = Control(ui::IdListBox1);
     const std::wstring entry = std::to_wstring(reinterpret_cast<uintptr_t>(game.Handle()) & 0xFFFFFFFFu);
     const auto listed = [&] {
-        return static_cast<int>(SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                             reinterpret_cast<LPARAM>(entry.c_str())));
+        return static_cast<int>(
+            SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry.c_str())));
     };
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return listed() != LB_ERR; }))
         << "the game is listed by its handle's decimal value";
@@ -383,8 +383,8 @@ public:
     // send.)
     static void SwitchToAnotherWindowAndBack(TForm1& form)
     {
-        const ScopedWindow other(CreateWindowExW(0, WC_EDITW, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300, 300,
-                                                 200, nullptr, nullptr, nullptr, nullptr));
+        const ScopedWindow other(CreateWindowExW(0, WC_EDITW, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300, 300, 200,
+                                                 nullptr, nullptr, nullptr, nullptr));
         ClickToFocus(other.Handle());
         POINT bareSpot = {4, 100};
         ClientToScreen(form.Handle(), &bareSpot);

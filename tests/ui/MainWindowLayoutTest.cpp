@@ -113,9 +113,9 @@ struct Captioned {
     int sideMargin;
 };
 
-constexpr Captioned kCaptioned[] = {{ui::IdLabel1, 0},    {ui::IdLabel2, 0},   {ui::IdLabel3, 0},
-                                    {ui::IdLabel4, 0},    {ui::IdButton1, 4},  {ui::IdGroupBox1, 8},
-                                    {ui::IdButonon, 4},   {ui::IdButton2, 4},  {ui::IdDaxsq, 4}};
+constexpr Captioned kCaptioned[] = {{ui::IdLabel1, 0},  {ui::IdLabel2, 0},  {ui::IdLabel3, 0},
+                                    {ui::IdLabel4, 0},  {ui::IdButton1, 4}, {ui::IdGroupBox1, 8},
+                                    {ui::IdButonon, 4}, {ui::IdButton2, 4}, {ui::IdDaxsq, 4}};
 
 // Each label's and button's caption fits its control, inside its margins, in the
 // font the form chose, and the font is no smaller than it must be: either the
@@ -286,8 +286,8 @@ TEST_F(MainWindow, WhereNoFontForTheNewDpiCanBeMadeKeepsItsLayoutAndFontAndMoves
 
 TEST_F(MainWindow, TabMovesThroughTheControlsInTheirOrder)
 {
-    const ControlId order[] = {ui::IdSpinEdit1, ui::IdButton1,  ui::IdButonon, ui::IdComboBox1, ui::IdButton2,
-                               ui::IdDaxsq,     ui::IdEdit1,    ui::IdListBox1, ui::IdSpinEdit2, ui::IdSpinEdit1};
+    const ControlId order[] = {ui::IdSpinEdit1, ui::IdButton1, ui::IdButonon,  ui::IdComboBox1, ui::IdButton2,
+                               ui::IdDaxsq,     ui::IdEdit1,   ui::IdListBox1, ui::IdSpinEdit2, ui::IdSpinEdit1};
     HWND current = form.Control(order[0]);
     for (size_t i = 1; i < std::size(order); ++i) {
         current = GetNextDlgTabItem(form.Handle(), current, FALSE);

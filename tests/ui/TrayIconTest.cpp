@@ -47,9 +47,9 @@ BOOL WINAPI FakeNotify(DWORD message, PNOTIFYICONDATAW data)
 struct ShellCase {
     const char* name;
     FakeShell shell;
-    bool shown;                    // what Show gives
-    std::vector<DWORD> onShow;     // what the shell is asked by Show
-    std::vector<DWORD> atTheEnd;   // and as the icon goes
+    bool shown;                   // what Show gives
+    std::vector<DWORD> onShow;    // what the shell is asked by Show
+    std::vector<DWORD> atTheEnd;  // and as the icon goes
 };
 
 void PrintTo(const ShellCase& c, std::ostream* out)
