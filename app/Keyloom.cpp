@@ -32,6 +32,7 @@ int Run(HINSTANCE instance, int showCommand)
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the system names them otherwise
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
     keyloom::desktop::LimitDllSearchToSystemFolder();

@@ -44,6 +44,9 @@ function(keyloom_add_test_run name program)
     list(APPEND labels wine)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  endif()
   if(ARG_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
@@ -52,7 +55,13 @@ function(keyloom_add_test_run name program)
   endif()
 endfunction()
 
-# Windows programs built here run under Wine, in a prefix of this build folder.
+# Windows programs built here run under Wine, in a prefix of this build folder. Once
+# the tests that use it are over, its Wine processes and virtual display end: left
+# running, those of a build folder deleted later would stay for good.
 if(CMAKE_CROSSCOMPILING)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wineprefix)
+  if(KEYLOOM_WINE_TESTS)
+    add_test(NAME wine_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-stop ${CMAKE_BINARY_DIR}/wineprefix)
+    set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine_prefix LABELS wine)
+  endif()
 endif()

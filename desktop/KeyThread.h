@@ -51,7 +51,7 @@ public:
 
 private:
     struct State;
-    static DWORD WINAPI Main(void* state) noexcept;
+    static DWORD WINAPI Main(void* shared) noexcept;
 
     std::shared_ptr<State> state_;
     ScopedHandle thread_;

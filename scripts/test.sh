@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every preset, runs every test but the soak and
-# ends with one summary line: "Total: N passed, N failed, N skipped; not run: ...",
-# counting GoogleTest programs by their cases. The soak (about 17 minutes) runs with
+# Installs what is missing, builds every preset, runs every test but the soak, checks
+# the formatting and the static analysis (scripts/lint.sh) and ends with one summary
+# line: "Total: N passed, N failed, N skipped; not run: ...", counting GoogleTest
+# programs by their cases and the lint as one. The soak (about 17 minutes) runs with
 # scripts/soak.sh; .ci/run runs it after this.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -71,6 +72,9 @@ if build_preset win64; then
   fi
 fi
 $win32_ok && test_preset win32
+# Formatting and static analysis, on the compile commands the builds left.
+echo "== lint"
+if bash scripts/lint.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 case $mode in
   emulated) not_run+=("the win32 build's other Wine tests (32-bit code is emulated here; the win64 build ran them)") ;;
   none) not_run+=("every test of the win32 build under Wine (this host cannot run 32-bit code; the win64 build ran them)") ;;

@@ -58,7 +58,8 @@ struct Picture {
     int bitsPerPixel = 0;
     std::vector<RGBQUAD> pixels;  // top-down
 
-    BYTE AlphaAt(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)].rgbReserved; }
+    BYTE AlphaAt(int x, int y) const { return pixels[Index(y) * Index(width) + Index(x)].rgbReserved; }
+    static size_t Index(int i) { return static_cast<size_t>(i); }
 };
 
 Picture ColourBitmapOf(HICON icon)
@@ -71,13 +72,12 @@ Picture ColourBitmapOf(HICON icon)
     if (!colour || !GetObjectW(colour.get(), sizeof bitmap, &bitmap))
         return {};
     Picture picture{bitmap.bmWidth, bitmap.bmHeight, bitmap.bmBitsPixel, {}};
-    picture.pixels.resize(static_cast<size_t>(picture.width * picture.height));
+    picture.pixels.resize(Picture::Index(picture.width) * Picture::Index(picture.height));
     BITMAPINFO format{};
     format.bmiHeader = {sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    const HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, colour.get(), 0, static_cast<UINT>(picture.height), picture.pixels.data(),
+    const ui::ScopedScreenDc screen;
+    const int rows = GetDIBits(screen.get(), colour.get(), 0, static_cast<UINT>(picture.height), picture.pixels.data(),
                                &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
     if (rows != picture.height)
         picture.pixels.clear();
     return picture;

@@ -61,7 +61,9 @@ bool InOwnPrefix()
 
 // A key the case needs is held by another program. On a user's desktop that program
 // is the user's, and the case cannot run; in the build's own prefix it is one of the
-// project's programs left running, a fault to report.
+// project's programs left running, a fault to report. `message` is a chain of stream
+// insertions, which parentheses would break.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define SKIP_UNLESS_OWN_PREFIX(message)                                                  \
     do {                                                                                 \
         if (InOwnPrefix())                                                               \

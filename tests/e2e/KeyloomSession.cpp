@@ -150,8 +150,8 @@ void KeyloomSession::UseFaultyPlatform(std::wstring fault)
 std::vector<HWND> KeyloomSession::GamesTopDown() const
 {
     std::vector<HWND> windows;
-    for (auto game = games_.rbegin(); game != games_.rend(); ++game)
-        windows.push_back((*game)->Window());
+    for (const auto& game : games_)
+        windows.insert(windows.begin(), game->Window());
     return windows;
 }
 
