@@ -47,24 +47,37 @@ test_preset() {
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
 }
 
+# The Wine prefixes the Wine suite runs in (the test's own, and those with another dpi
+# and another locale), made while the builds run rather than by the first test.
+prepare_prefixes() {
+  local prefix=$PWD/build/$1/wineprefix
+  wine_prepare_prefix "$prefix"
+  wine_prepare_prefix "$(prefix_variant "$prefix" 144 "")" 144
+  LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine_prepare_prefix "$(prefix_variant "$prefix" "" ru_RU.UTF-8)"
+}
+
 mkdir -p build
 mode=$(i386_mode)
+[[ $mode == none ]] || prepare_prefixes "$(wine_build_preset)" >build/prefixes.log 2>&1 &
 build_preset native && test_preset native
 # The native tests again under the sanitizers: data races in the hand-off between the
 # window's thread and the key thread; memory faults and undefined behaviour.
 build_preset native-tsan && test_preset native-tsan
 build_preset native-asan && test_preset native-asan
-# The Wine suite runs from the 32-bit build only where this host runs 32-bit code
-# itself; elsewhere the 64-bit build runs it, and the tests of the shipped program
-# (those that start Keyloom.exe) run against the 32-bit build's programs, under
-# emulation where the host has it.
+# The Wine suite runs once: from the 32-bit build, the shipped one, where this host
+# runs 32-bit code itself; elsewhere from the 64-bit build, with the tests of the
+# shipped program (those that start Keyloom.exe) run against the 32-bit build's
+# programs, under emulation where the host has it. The other build is checked
+# without running it.
 win32_ok=false
 if [[ $mode == native ]]; then
   build_preset win32 -DKEYLOOM_WINE_TESTS=ON && win32_ok=true
+  win64_wine=OFF
 else
   build_preset win32 -DKEYLOOM_WINE_TESTS=OFF && win32_ok=true
+  win64_wine=ON
 fi
-if build_preset win64; then
+if build_preset win64 -DKEYLOOM_WINE_TESTS=$win64_wine; then
   if [[ $mode == emulated ]] && $win32_ok; then
     KEYLOOM_SHIPPED_BUILD=$(windows_path "$PWD/build/win32") test_preset win64
   else
@@ -76,6 +89,7 @@ $win32_ok && test_preset win32
 echo "== lint"
 if bash scripts/lint.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 case $mode in
+  native) not_run+=("the win64 build's Wine tests (the win32 build ran them)") ;;
   emulated) not_run+=("the win32 build's other Wine tests (32-bit code is emulated here; the win64 build ran them)") ;;
   none) not_run+=("every test of the win32 build under Wine (this host cannot run 32-bit code; the win64 build ran them)") ;;
 esac

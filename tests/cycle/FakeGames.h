@@ -19,6 +19,10 @@ namespace keyloom::testing {
 
 using Keys = std::vector<std::string>;
 
+// Two game windows, as the tests name them.
+inline constexpr WindowId kGame = 1;
+inline constexpr WindowId kOtherGame = 2;
+
 class FakeGames final : public TargetQueue {
 public:
     struct Window {

@@ -21,10 +21,8 @@ class KeyCycleWalk : public ::testing::TestWithParam<WalkCase> {};
 TEST_P(KeyCycleWalk, DeliversEachStepOnSchedule)
 {
     const WalkCase& c = GetParam();
-    SimulatedLoop loop;
+    SimulatedLoop loop(c.click, c.skip);
     loop.fields.text = c.sequence;
-    loop.fields.click = c.click;
-    loop.fields.skip = c.skip;
     EXPECT_EQ(loop.RunFor(c.runMs), c.expected);
 }
 
@@ -51,10 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyCycleToggle, HotkeyStartsFromTheFieldsAndStopsAtOnce)
 {
-    SimulatedLoop loop;
+    SimulatedLoop loop(50, 120);
     loop.fields.text = "12 3";
-    loop.fields.click = 50;
-    loop.fields.skip = 120;
 
     EXPECT_FALSE(loop.cycle.Running());
     loop.cycle.WMHotKey(loop.fields.text);
@@ -91,10 +87,8 @@ class KeyCycleEditWhileRunning : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(KeyCycleEditWhileRunning, TakesEffectFromTheNextWait)
 {
-    SimulatedLoop loop;
+    SimulatedLoop loop(50, 120);
     loop.fields.text = "12 3";
-    loop.fields.click = 50;
-    loop.fields.skip = 120;
     loop.cycle.WMHotKey(loop.fields.text);
     loop.RunUntil(60);
     GetParam().edit(loop.fields);
@@ -121,10 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
 // pause before it refuses nothing.
 TEST(KeyCycleRefused, TheFirstRefusedKeyStopsTheCycleAndIsToldOnce)
 {
-    SimulatedLoop loop;
+    SimulatedLoop loop(50, 120);
     loop.fields.text = " 1";
-    loop.fields.click = 50;
-    loop.fields.skip = 120;
     loop.refusesKeys = Refusal::Other;
     loop.cycle.WMHotKey(loop.fields.text);
     loop.RunUntil(1000);
@@ -155,9 +147,8 @@ TEST(KeyCycleToggle, TellsEachStartAndStop)
 // as ever.
 TEST(KeyCycleFailure, AFailingStepStopsTheCycleAndTheHotkeyStartsItAgain)
 {
-    SimulatedLoop loop;
+    SimulatedLoop loop(50);
     loop.fields.text = "12";
-    loop.fields.click = 50;
     loop.cycle.WMHotKey(loop.fields.text);
     loop.fields.failReading = true;
     EXPECT_THROW(loop.RunUntil(60), std::bad_alloc);
@@ -195,9 +186,7 @@ class KeyCycleWaitsForTheTarget : public ::testing::TestWithParam<WaitCase> {};
 TEST_P(KeyCycleWaitsForTheTarget, KeepsEveryKeyInOrder)
 {
     const WaitCase& c = GetParam();
-    SimulatedLoop loop;
-    loop.fields.click = c.click;
-    loop.fields.skip = c.skip;
+    SimulatedLoop loop(c.click, c.skip);
     loop.cycle.WMHotKey(c.sequence);
     loop.RunUntil(c.busyFromMs);
     loop.targetBusy = true;
@@ -229,8 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 // comes one click wait after F1, and its key waits there.
 TEST(KeyCycleWaitsForTheTarget, AStopDropsTheWaitingKeyAndAStartWaitsForTheTarget)
 {
-    SimulatedLoop loop;
-    loop.fields.click = 50;
+    SimulatedLoop loop(50);
     loop.cycle.WMHotKey("12");
     loop.RunUntil(60);
     loop.targetBusy = true;
@@ -253,8 +241,7 @@ TEST(KeyCycleWaitsForTheTarget, AStopDropsTheWaitingKeyAndAStartWaitsForTheTarge
 // key at once; one that runs with higher rights stops the cycle before any key.
 TEST(KeyCycleWaitsForTheTarget, AnotherTargetTakesTheWaitingKeyOrRefusesIt)
 {
-    SimulatedLoop loop;
-    loop.fields.click = 50;
+    SimulatedLoop loop(50);
     loop.cycle.WMHotKey("12");
     loop.RunUntil(60);
     loop.targetBusy = true;
@@ -292,10 +279,8 @@ class KeyCycleIntervalBounds : public ::testing::TestWithParam<ClampCase> {};
 
 TEST_P(KeyCycleIntervalBounds, AFieldOutsideTheRangeIsReadAsTheNearerBound)
 {
-    SimulatedLoop loop;
+    SimulatedLoop loop(GetParam().fieldValue, GetParam().fieldValue);
     loop.fields.text = "1 ";
-    loop.fields.click = GetParam().fieldValue;
-    loop.fields.skip = GetParam().fieldValue;
     const int64_t wait = GetParam().waitMs;
     EXPECT_EQ(loop.RunFor(3 * wait), (std::vector<Step>{{wait, '1'}, {2 * wait, Pause}, {3 * wait, '1'}}));
 }
@@ -309,8 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Values, KeyCycleIntervalBounds,
 
 TEST(KeyCycleToggle, StartCycleClampsTheIntervalItIsGiven)
 {
-    SimulatedLoop loop;
-    loop.fields.click = 30;
+    SimulatedLoop loop(30);
     loop.cycle.StartCycle(0, "5");
     EXPECT_EQ(loop.timer.Interval(), 10u);
     loop.RunUntil(40);

@@ -10,9 +10,6 @@
 namespace keyloom::testing {
 namespace {
 
-constexpr WindowId kGame = 1;
-constexpr WindowId kOtherGame = 2;
-
 // What the presser told between ticks, in order.
 class ToldEvents final : public TargetEvents {
 public:

@@ -14,9 +14,6 @@
 namespace keyloom::testing {
 namespace {
 
-constexpr WindowId kGame = 1;
-constexpr WindowId kOtherGame = 2;
-
 class NoEvents final : public CycleEvents {
 public:
     void CycleStarted() override {}

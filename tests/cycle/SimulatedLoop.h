@@ -79,8 +79,10 @@ public:
 // with the time it was taken, a key step that waited at the time the target got ready.
 class SimulatedLoop : public KeySink {
 public:
-    SimulatedLoop()
+    explicit SimulatedLoop(int click = 500, int skip = 500)
     {
+        fields.click = click;
+        fields.skip = skip;
         timer.SetTickHandler([this] {
             steps.push_back({clock.now / 1000, std::nullopt});
             cycle.Timer1Timer();

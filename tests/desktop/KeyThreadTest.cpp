@@ -257,16 +257,16 @@ private:
     static void CALLBACK CloseTheBox(HWND, UINT, UINT_PTR timer, DWORD)
     {
         KillTimer(nullptr, timer);
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND window, LPARAM) {
-                wchar_t className[16] = {};
-                GetClassNameW(window, className, 16);
-                if (std::wstring_view(className) == L"#32770")
-                    PostMessageW(window, WM_COMMAND, IDOK, 0);
-                return TRUE;
-            },
-            0);
+        EnumThreadWindows(GetCurrentThreadId(), &PressOk, 0);
+    }
+
+    static BOOL CALLBACK PressOk(HWND window, LPARAM)
+    {
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, 16);
+        if (std::wstring_view(className) == L"#32770")
+            PostMessageW(window, WM_COMMAND, IDOK, 0);
+        return TRUE;
     }
 };
 

@@ -29,23 +29,22 @@ enum class Fault { None, RefusedAccess, RefusedOther, Dropped, HigherRights, Fai
 
 Fault ReadFault()
 {
+    constexpr struct {
+        std::wstring_view name;
+        Fault fault;
+    } kFaults[] = {{L"refused-access", Fault::RefusedAccess},
+                   {L"refused-other", Fault::RefusedOther},
+                   {L"dropped", Fault::Dropped},
+                   {L"higher-rights", Fault::HigherRights},
+                   {L"failing-tick", Fault::FailingTick},
+                   {L"stalled-window", Fault::StalledWindow},
+                   {L"low-memory", Fault::LowMemory}};
     wchar_t name[32] = {};
     const DWORD length = GetEnvironmentVariableW(L"KEYLOOM_FAULT", name, 32);
     const std::wstring_view fault(name, length < 32 ? length : 0);
-    if (fault == L"refused-access")
-        return Fault::RefusedAccess;
-    if (fault == L"refused-other")
-        return Fault::RefusedOther;
-    if (fault == L"dropped")
-        return Fault::Dropped;
-    if (fault == L"higher-rights")
-        return Fault::HigherRights;
-    if (fault == L"failing-tick")
-        return Fault::FailingTick;
-    if (fault == L"stalled-window")
-        return Fault::StalledWindow;
-    if (fault == L"low-memory")
-        return Fault::LowMemory;
+    for (const auto& known : kFaults)
+        if (known.name == fault)
+            return known.fault;
     return Fault::None;
 }
 
