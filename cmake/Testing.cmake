@@ -24,6 +24,10 @@ function(keyloom_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
+  # A cross build whose tests do not run here builds them only when asked.
+  if(CMAKE_CROSSCOMPILING AND NOT KEYLOOM_WINE_TESTS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
   keyloom_add_test_run(${name} ${name} LABELS ${ARG_LABELS} RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
 endfunction()
 

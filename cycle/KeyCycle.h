@@ -86,7 +86,8 @@ inline constexpr int kMaxInterval = 20000;
 uint32_t ClampInterval(int milliseconds);
 
 // The start/stop toggle and the timed walk over the key sequence. A space is a
-// pause step; any other byte is delivered unchanged as a key code.
+// pause step; any other byte is delivered unchanged as a key code. In the program
+// every member runs on the key thread (desktop/KeyThread), which owns the cycle.
 //
 // A key step whose target has not yet handled the key before waits: the position
 // stays, ticks that come meanwhile change nothing, and the key goes the moment the
@@ -97,13 +98,16 @@ class KeyCycle final : public TargetEvents {
 public:
     KeyCycle(CycleTimer& timer, const CycleFields& fields, KeySink& keys, CycleEvents* events = nullptr);
 
-    // The hotkey: stops a running cycle, or starts one with `text`, the key sequence
-    // field's text at the press, and the click wait's current value.
+    // The hotkey, as the key thread takes the window's request: stops a running cycle,
+    // or starts one with `text`, the key sequence field's text at the press, and the
+    // click wait's current value.
     void WMHotKey(std::string text);
+    // Key thread.
     void StartCycle(int interval, std::string text);
+    // Key thread: the hotkey, a refusal, a failing tick or the program's end.
     void StopCycle();
-    // One step: deliver the key at Position, choose the next wait, advance; or wait
-    // for the target.
+    // Key thread, at each tick of Timer1: deliver the key at Position, choose the next
+    // wait, advance; or wait for the target.
     void Timer1Timer();
     // The player picked another target: a running cycle checks that it takes keys,
     // and a key waiting for the old one goes to it as soon as it can.

@@ -61,6 +61,8 @@ protected:
 // - A key-down the system accepted but dropped (as Windows may with a window of
 //   higher rights) would never be reported: a key that waits long for one probes the
 //   window, and a probe answered before the key-down tells the drop, as a refusal.
+// In the program everything here runs on the key thread, which sends the messages
+// and so gets their reports.
 class KeyPresser final : public KeySink {
 public:
     // How long a key-down stays unreported before the window is probed: longer than a

@@ -82,6 +82,7 @@ private:
     // Button3Click.
     bool FormCreate();
     void FormClose();
+    // The window's thread: hands the press to the key thread (KeyCycle::WMHotKey).
     void WMHotKey(WPARAM hotkeyId);
     void daxsqClick();
     void ListBox1Click();
