@@ -10,7 +10,7 @@
 //   higher-rights   the game's program runs at a higher integrity level than Keyloom
 //   failing-tick    the third key-down throws, as a call that fails inside a tick
 //   stalled-window  the window's thread stalls 200 ms on each mouse click it takes
-//   low-memory      any allocation above 48 KiB throws std::bad_alloc
+//   low-memory      any allocation above 16 KiB throws std::bad_alloc
 
 #include <windows.h>
 
@@ -95,7 +95,7 @@ private:
 
 const Stall kStall;
 
-const bool kLowMemory = kFault == Fault::LowMemory && (keyloom::testing::largestAllocation = 48 * 1024, true);
+const bool kLowMemory = kFault == Fault::LowMemory && (keyloom::testing::largestAllocation = 16 * 1024, true);
 
 }  // namespace
 

@@ -57,7 +57,7 @@ protected:
 };
 
 // A procedure of the window's thread that fails as memory runs out while Keyloom reads
-// a field holding a pasted text of 40,000 digits.
+// a field holding a pasted text of 10,000 digits.
 struct FailingProcedure {
     const char* name;
     ui::ControlId field;
@@ -77,7 +77,7 @@ public:
     static void ClickAnotherField(MemoryRunsOut& test) { ClickWindow(test.Control(ui::IdEdit1), {8, 8}); }
 
 protected:
-    // Selects the whole text and types over it: deleting 40,000 characters one by one
+    // Selects the whole text and types over it: deleting 10,000 characters one by one
     // would take Wine's edit control minutes.
     void TypeOverTheText(HWND field, std::wstring_view text)
     {
@@ -101,9 +101,9 @@ TEST_P(MemoryRunsOut, TheFailureIsShownAndKeyloomCarriesOn)
     UseFaultyPlatform(L"low-memory");
     ASSERT_NO_FATAL_FAILURE(SetUpCycle(kOneKeyCycle));
     const HWND field = Control(c.field);
-    // Wine's edit controls hold at most 30,000 characters, still more to read than
-    // 48 KiB as UTF-16.
-    ASSERT_TRUE(PutOnClipboard(std::wstring(40'000, L'7')));
+    // More to read than 16 KiB as UTF-16; few enough for Wine's edit control to take
+    // the paste quickly.
+    ASSERT_TRUE(PutOnClipboard(std::wstring(10'000, L'7')));
     ASSERT_TRUE(ClickToFocus(field, {8, 8}));
     PressKey(VK_END);
     PressWithControl('V');
