@@ -47,12 +47,17 @@ bool KeyWorker::Apply(CycleRequest& request)
         cycle_.TargetChanged();
         return true;
     case CycleRequest::Kind::End:
-        if (cycle_.Running())
-            cycle_.StopCycle();
-        presser_.ReleaseAll();
+        End();
         return false;
     }
     return true;
+}
+
+void KeyWorker::End()
+{
+    if (cycle_.Running())
+        cycle_.StopCycle();
+    presser_.ReleaseAll();
 }
 
 }  // namespace keyloom

@@ -34,9 +34,10 @@ public:
     void OnAlarm() { Timer1.OnAlarm(); }
     // The game's report of a handled message.
     void OnHandled(uint32_t ticket) { presser_.OnHandled(ticket); }
+    // The thread ends: the cycle stops and every key still on its way is let go of.
+    void End();
 
     const KeyCycle& Cycle() const { return cycle_; }
-    const KeyPresser& Presser() const { return presser_; }
 
 private:
     bool Apply(CycleRequest& request);

@@ -124,8 +124,10 @@ void KeyThread::State::Run()
         if (noticeOwed)
             noticeOwed = !WakeWindow() && IsWindow(window);
         // Cannot fail with valid handles; should it, end rather than spin.
-        if (woke == WAIT_FAILED)
+        if (woke == WAIT_FAILED) {
+            Guarded([&] { worker.End(); });
             break;
+        }
     }
     reportsTo = nullptr;
 }

@@ -46,7 +46,6 @@ public:
     bool CycleRunning() const { return keys_ && keys_->CycleRunning(); }
     // The window picked last, which the key thread presses the keys in.
     HWND TargetWindow() const { return targetWindow_; }
-    const desktop::KeyThread& Keys() const { return *keys_; }
 
     // What the cycle takes from the window: Edit1, SpinEdit1, SpinEdit2.
     std::string KeySequenceText() const;
