@@ -213,17 +213,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// "12" at a click wait of 50: the target stays busy after the first key, so the "2"
+// due at 100 waits.
+class KeyCycleKeyWaiting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loop.cycle.WMHotKey("12");
+        loop.RunUntil(60);
+        loop.targetBusy = true;
+        loop.RunUntil(120);
+        ASSERT_TRUE(loop.cycle.KeyWaiting());
+    }
+
+    SimulatedLoop loop{50};
+};
+
 // F1 while a key waits drops it; the target's report later sends nothing. A start
 // while the target is still busy sends nothing until it is ready: the first tick
 // comes one click wait after F1, and its key waits there.
-TEST(KeyCycleWaitsForTheTarget, AStopDropsTheWaitingKeyAndAStartWaitsForTheTarget)
+TEST_F(KeyCycleKeyWaiting, AStopDropsItAndAStartWaitsForTheTarget)
 {
-    SimulatedLoop loop(50);
-    loop.cycle.WMHotKey("12");
-    loop.RunUntil(60);
-    loop.targetBusy = true;
-    loop.RunUntil(120);
-    EXPECT_TRUE(loop.cycle.KeyWaiting());
     loop.cycle.WMHotKey("12");
     EXPECT_FALSE(loop.cycle.KeyWaiting());
     EXPECT_EQ(loop.releases, 1);
@@ -239,13 +249,8 @@ TEST(KeyCycleWaitsForTheTarget, AStopDropsTheWaitingKeyAndAStartWaitsForTheTarge
 
 // Picked while a key waits for the old target, a new target that is free takes the
 // key at once; one that runs with higher rights stops the cycle before any key.
-TEST(KeyCycleWaitsForTheTarget, AnotherTargetTakesTheWaitingKeyOrRefusesIt)
+TEST_F(KeyCycleKeyWaiting, AnotherTargetTakesItOrRefusesIt)
 {
-    SimulatedLoop loop(50);
-    loop.cycle.WMHotKey("12");
-    loop.RunUntil(60);
-    loop.targetBusy = true;
-    loop.RunUntil(120);
     loop.targetBusy = false;
     loop.TargetChangedAt(120);
     EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {120, '2'}}));
