@@ -90,6 +90,8 @@ struct KeyThread::State final : private CycleEvents {
     KeyWorker worker{clock, alarm, windows, *this, [this] { return SetEvent(wake.get()) != FALSE; }};
     Mailbox<CycleNotice> notices{[this] { return WakeWindow(); }};
     ExecutionSpeed executionSpeed;
+    // The one value outside the mailboxes: a status the key thread writes and the
+    // window's thread only reads (CycleRunning), with nothing that depends on it.
     std::atomic<bool> running{false};
     bool noticeOwed = false;  // told, and the window not woken for it yet
 };
