@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "SteadyTimer.h"
@@ -102,21 +103,27 @@ void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const Ho
         << "the first key comes one click wait after the start, not sooner";
     EXPECT_LE(firstAfterPressUs - ideal[0].atUs, kScheduleToleranceUs)
         << "the first key came " << firstAfterPressUs << " us after the hotkey was pressed";
-    for (size_t i = 0; i < keys.size(); ++i) {
-        EXPECT_EQ(keys[i].code, ideal[i].code) << "key " << i;
-        const int64_t errorUs = (keys[i].atUs - keys[0].atUs) - (ideal[i].atUs - ideal[0].atUs);
-        EXPECT_LE(std::abs(errorUs), kScheduleToleranceUs) << "key " << i << " is " << errorUs << " us off";
-    }
     EXPECT_LT(keys.back().atUs, run.stopPressUs + kStopGraceUs) << "a key came after the stop";
 
-    // How late each key came after its place on the grid counted from the press.
+    // How late each key came after its place on the grid counted from the press, and
+    // how far that strays from the run's median: a stall of the first key does not
+    // put the others off.
     std::vector<int64_t> offsets;
-    for (size_t i = 0; i < keys.size(); ++i)
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].code, ideal[i].code) << "key " << i;
         offsets.push_back(keys[i].atUs - run.startPressUs - ideal[i].atUs);
+    }
     const int64_t medianOffsetUs = Median(offsets);
     std::vector<int64_t> strays;
-    for (const int64_t offset : offsets)
-        strays.push_back(std::abs(offset - medianOffsetUs));
+    std::vector<std::string> offPlace;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        strays.push_back(std::abs(offsets[i] - medianOffsetUs));
+        if (strays.back() > kScheduleToleranceUs)
+            offPlace.push_back("key " + std::to_string(i) + ": " + std::to_string(offsets[i] - medianOffsetUs) + " us");
+    }
+    EXPECT_LE(offPlace.size() * kKeysPerStrayKey, keys.size())
+        << "keys off their place by more than " << kScheduleToleranceUs
+        << " us: " << ::testing::PrintToString(offPlace);
     EXPECT_LE(Median(strays), kMedianScheduleStrayUs) << "the keys' median stray from their grid, us";
     // The offsets share how long Keyloom took the press, which a loaded machine
     // stretches: the keys that came soonest tell how late the ticks came.

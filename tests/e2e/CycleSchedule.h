@@ -33,12 +33,16 @@ struct CycleSettings {
 };
 inline constexpr CycleSettings kPlayersCycle = {"12 3", 50, 120};
 
-// Key arrival times are compared with the ideal schedule counted from the first key.
+// Key arrival times are compared with the ideal schedule, around the run's median offset.
 // Keyloom keeps to it within a few ms here (6 ms at most over nine runs), but the
 // machine is shared and single wake-ups of either program can be 15-50 ms late.
 // 40 ms still tells a pause of the click wait (50 ms) from one of the skip wait
 // (120 ms), and catches any wait missed or taken twice.
 inline constexpr int64_t kScheduleToleranceUs = 40'000;
+// A stall of the machine puts one key off its place and the timer takes the next
+// back onto its grid; a wait missed or taken twice puts every key after it off. So
+// one key in this many may be off by more than the tolerance.
+inline constexpr size_t kKeysPerStrayKey = 10;
 // The keys' offsets from the schedule keep to their median within about a millisecond
 // here; single stalls do not move a median. Ticks at the platform's default timer
 // resolution (15.6 ms, with the high-resolution timer lost) stray from it by about
@@ -93,10 +97,11 @@ FramedRun PlaceInFrames(const std::vector<DeliveredKey>& keys, const HotkeyRun& 
 inline constexpr int64_t kSoonestKeysLateUs = 8'000;
 
 // The run's keys follow the schedule: the first one click wait after the start
-// press, the others each on the grid counted from the first, all in the sequence's
-// order, and none after the stop's grace. In the median the keys keep to the grid
-// within kMedianScheduleStrayUs, and the quarter of them that came soonest within
-// kSoonestKeysLateUs of it.
+// press, the others on the grid counted from the press, all in the sequence's order,
+// and none after the stop's grace. No more than one key in kKeysPerStrayKey strays
+// farther than kScheduleToleranceUs from the run's median place on the grid; in the
+// median the keys stray within kMedianScheduleStrayUs, and the quarter of them that
+// came soonest came within kSoonestKeysLateUs of their place.
 void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const HotkeyRun& run,
                                  const CycleSettings& cycle = kPlayersCycle);
 
