@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "KeyloomSession.h"
+#include "Median.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
 #include "Waits.h"
@@ -62,8 +63,7 @@ TEST_F(BadInput, JunkInTheClickWaitReadsAsTheLeastWaitAndF1StillToggles)
     std::vector<int64_t> gaps;
     for (size_t i = 1; i < times.size(); ++i)
         gaps.push_back(times[i] - times[i - 1]);
-    std::ranges::nth_element(gaps, gaps.begin() + static_cast<ptrdiff_t>(gaps.size() / 2));
-    EXPECT_LT(gaps[gaps.size() / 2], 30'000) << "median wait between keys, us (10 ms expected, 50 ms before)";
+    EXPECT_LT(Median(gaps), 30'000) << "median wait between keys, us (10 ms expected, 50 ms before)";
 
     ExpectF1StartsAndStops();
     EXPECT_EQ(FocusOf(field), field) << "the junk was to be still in the field being typed";

@@ -7,20 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "Median.h"
 #include "SteadyTimer.h"
 
 namespace keyloom::testing {
-
-namespace {
-// A tick may come this much before its due time.
-constexpr int64_t kEarlyUs = SteadyTimer::kEarlyToleranceMicroseconds;
-
-int64_t Median(std::vector<int64_t> values)
-{
-    std::ranges::nth_element(values, values.begin() + static_cast<ptrdiff_t>(values.size() / 2));
-    return values[values.size() / 2];
-}
-}  // namespace
 
 std::vector<IdealKey> IdealKeys(const CycleSettings& cycle, size_t count)
 {
@@ -37,6 +27,9 @@ std::vector<IdealKey> IdealKeys(const CycleSettings& cycle, size_t count)
 }
 
 namespace {
+
+// A tick may come this much before its due time.
+constexpr int64_t kEarlyUs = SteadyTimer::kEarlyToleranceMicroseconds;
 
 // A key handled in the frame that began at `frameUs`, after the one at
 // `previousFrameUs`: how many frames later than the first that began after `dueUs`.
@@ -61,12 +54,12 @@ FramedRun PlaceOnGrid(const std::vector<DeliveredKey>& keys, const std::vector<I
     return placed;
 }
 
+}  // namespace
+
 size_t InFirstFrame(const FramedRun& placed)
 {
     return static_cast<size_t>(std::ranges::count(placed.framesLate, 0));
 }
-
-}  // namespace
 
 FramedRun PlaceInFrames(const std::vector<DeliveredKey>& keys, const HotkeyRun& run, const CycleSettings& cycle,
                         int64_t frameUs)
@@ -117,9 +110,10 @@ void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const Ho
     std::vector<int64_t> strays;
     std::vector<std::string> offPlace;
     for (size_t i = 0; i < keys.size(); ++i) {
-        strays.push_back(std::abs(offsets[i] - medianOffsetUs));
+        const int64_t strayUs = offsets[i] - medianOffsetUs;
+        strays.push_back(std::abs(strayUs));
         if (strays.back() > kScheduleToleranceUs)
-            offPlace.push_back("key " + std::to_string(i) + ": " + std::to_string(offsets[i] - medianOffsetUs) + " us");
+            offPlace.push_back("key " + std::to_string(i) + ": " + std::to_string(strayUs) + " us");
     }
     EXPECT_LE(offPlace.size() * kKeysPerStrayKey, keys.size())
         << "keys off their place by more than " << kScheduleToleranceUs

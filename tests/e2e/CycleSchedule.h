@@ -90,6 +90,9 @@ inline constexpr int64_t kLongestHotkeyTakeUs = 20'000;
 FramedRun PlaceInFrames(const std::vector<DeliveredKey>& keys, const HotkeyRun& run, const CycleSettings& cycle,
                         int64_t frameUs);
 
+// How many of the placed keys the game handled in their first frame.
+size_t InFirstFrame(const FramedRun& placed);
+
 // The quarter of a run's keys that came soonest came within this of their place on
 // the grid counted from the start press: Keyloom took the press and its ticks at
 // once (a few ms here). A tick held up by the window's thread, or a press taken late,

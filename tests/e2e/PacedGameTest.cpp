@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KeyloomSession.h"
+#include "Median.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
 #include "Waits.h"
@@ -26,12 +27,6 @@ struct PacedCase {
 void PrintTo(const PacedCase& c, std::ostream* out)
 {
     *out << c.name;
-}
-
-int64_t Median(std::vector<int64_t> values)
-{
-    std::ranges::nth_element(values, values.begin() + values.size() / 2);
-    return values[values.size() / 2];
 }
 
 class PacedGame : public ::testing::TestWithParam<PacedCase>, protected KeyloomSession {
@@ -99,7 +94,7 @@ TEST_P(PacedGameKeepsUp, EveryKeyComesInItsFrameAndClicksAreTakenMeanwhile)
     const auto [run, keys, placed] = RunAndPlaceTheKeys();
     EXPECT_GE(keys.size(), placed.keysDue) << "keys due before the stop that did not come";
     EXPECT_LE(keys.size(), placed.keysDue + 1) << "keys after the stop";
-    const auto inFirstFrame = static_cast<size_t>(std::ranges::count(placed.framesLate, 0));
+    const size_t inFirstFrame = InFirstFrame(placed);
     EXPECT_GE(inFirstFrame * 10, keys.size() * 9)
         << inFirstFrame << " of " << keys.size() << " keys came in the first frame after their due time";
 }
