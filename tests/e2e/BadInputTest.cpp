@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -10,8 +9,8 @@
 #include <vector>
 
 #include "KeyloomSession.h"
-#include "Median.h"
 #include "OtherProgramInput.h"
+#include "Quantiles.h"
 #include "RealInput.h"
 #include "Waits.h"
 

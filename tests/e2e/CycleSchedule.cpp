@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "Median.h"
+#include "Quantiles.h"
 #include "SteadyTimer.h"
 
 namespace keyloom::testing {
@@ -121,8 +121,7 @@ void ExpectRunFollowsTheSchedule(const std::vector<DeliveredKey>& keys, const Ho
     EXPECT_LE(Median(strays), kMedianScheduleStrayUs) << "the keys' median stray from their grid, us";
     // The offsets share how long Keyloom took the press, which a loaded machine
     // stretches: the keys that came soonest tell how late the ticks came.
-    std::ranges::nth_element(offsets, offsets.begin() + static_cast<ptrdiff_t>(offsets.size() / 4));
-    EXPECT_LT(offsets[offsets.size() / 4], kSoonestKeysLateUs)
+    EXPECT_LT(Quantile(offsets, 0.25), kSoonestKeysLateUs)
         << "even the quarter of the keys that came soonest came this late after their place";
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "KeyloomSession.h"
-#include "Median.h"
 #include "OtherProgramInput.h"
+#include "Quantiles.h"
 #include "RealInput.h"
 #include "Waits.h"
 
