@@ -143,7 +143,6 @@ public:
         return std::nullopt;
     }
     void ReleaseKey() override {}
-    std::optional<Refusal> TargetRefusesKeys() override { return std::nullopt; }
 
 private:
     HWND target_;

@@ -27,8 +27,8 @@ void KeyCycle::WMHotKey(std::string text)
         StartCycle(fields_.ClickIntervalValue(), std::move(text));
 }
 
-// A target known to refuse every key (higher rights) is told at once, before a key
-// is sent.
+// A target of higher rights is tried like any other: it may let this program's keys
+// in. Its refusal, if any, comes with the keys.
 void KeyCycle::StartCycle(int interval, std::string text)
 {
     position_ = 1;
@@ -38,8 +38,6 @@ void KeyCycle::StartCycle(int interval, std::string text)
     running_ = true;
     if (events_)
         events_->CycleStarted();
-    if (const std::optional<Refusal> refusal = keys_.TargetRefusesKeys())
-        Refuse(*refusal);
 }
 
 void KeyCycle::StopCycle()
@@ -68,11 +66,7 @@ void KeyCycle::Timer1Timer()
 
 void KeyCycle::TargetChanged()
 {
-    if (!running_)
-        return;
-    if (const std::optional<Refusal> refusal = keys_.TargetRefusesKeys())
-        Refuse(*refusal);
-    else
+    if (running_)
         TargetReady();
 }
 
@@ -111,6 +105,10 @@ void KeyCycle::Step()
 
 void KeyCycle::TakeStep(bool waited)
 {
+    // Asked whether it is busy, the target may have turned out to refuse the keys,
+    // which stopped the cycle.
+    if (!running_)
+        return;
     waiting_ = false;
     const char step = StepAtPosition();
     // Refused keys are refused for good: the cycle stops rather than run on unheard.

@@ -47,8 +47,6 @@ public:
     // The cycle stopped: a key the target has not taken yet is let go of, so that it
     // is not left held.
     virtual void ReleaseKey() = 0;
-    // A refusal known before any key is sent: the target runs with higher rights.
-    virtual std::optional<Refusal> TargetRefusesKeys() = 0;
 
 protected:
     ~KeySink() = default;
@@ -59,7 +57,8 @@ class TargetEvents {
 public:
     // The target handled the last key-down sent to it: it is busy no longer.
     virtual void TargetReady() = 0;
-    // The target turned out to refuse the keys (the system dropped a key-down).
+    // The target turned out to refuse the keys: the system dropped a key-down, or
+    // a window of higher rights never answered.
     virtual void TargetRefusedKeys(Refusal refusal) = 0;
 
 protected:
@@ -109,8 +108,8 @@ public:
     // Key thread, at each tick of Timer1: deliver the key at Position, choose the next
     // wait, advance; or wait for the target.
     void Timer1Timer();
-    // The player picked another target: a running cycle checks that it takes keys,
-    // and a key waiting for the old one goes to it as soon as it can.
+    // The player picked another target: a key waiting for the old one goes to it as
+    // soon as it can.
     void TargetChanged();
 
     void TargetReady() override;

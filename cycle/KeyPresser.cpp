@@ -21,9 +21,7 @@ bool KeyPresser::TargetBusy()
         outstanding_.erase(key);
         return false;
     }
-    ProbeWhenLong(*key);
-    // A probe that could not be queued let go of the key.
-    return Find(target_) != outstanding_.end();
+    return FollowUp(*key);
 }
 
 // A key sent to no window is no refusal: the cycle carries on, as it always has for
@@ -34,7 +32,7 @@ std::optional<Refusal> KeyPresser::PressKey(uint8_t code)
         return std::nullopt;
     const TargetQueue::Handover handover = windows_.QueueKeyDown(target_, code);
     if (handover.result == TargetQueue::Result::Refused)
-        return handover.refusal;
+        return WordsFor(target_, handover.refusal);
     if (handover.result == TargetQueue::Result::Queued)
         outstanding_.push_back({target_, code, handover.ticket, clock_.NowMicroseconds()});
     return std::nullopt;
@@ -47,32 +45,31 @@ void KeyPresser::ReleaseKey()
         Release(*key);
 }
 
-std::optional<Refusal> KeyPresser::TargetRefusesKeys()
-{
-    if (target_ && windows_.RunsWithHigherRights(target_))
-        return Refusal::HigherRights;
-    return std::nullopt;
-}
-
-// A window answers in the order its messages were queued, so a probe's report that
-// comes while the key-down queued before it is still outstanding means the key-down
-// never reached the window. Tickets of neither kind belong to keys forgotten meanwhile.
+// Tickets of no kind belong to keys forgotten meanwhile.
 void KeyPresser::OnHandled(uint32_t ticket)
 {
-    const auto key = std::ranges::find_if(
-        outstanding_, [&](const Outstanding& k) { return k.ticket == ticket || k.probeTicket == ticket; });
+    const auto key = std::ranges::find_if(outstanding_, [&](const Outstanding& k) {
+        return k.ticket == ticket || k.probeTicket == ticket || k.confirmTicket == ticket;
+    });
     if (key == outstanding_.end())
         return;
-    const bool dropped = key->probeTicket == ticket;
+    if (ticket == key->probeTicket) {
+        // The window read its queue while the key-down is unreported: dropped, or still
+        // being handled. Its up goes now either way; a dropped key-down's up is
+        // dropped the same way.
+        key->probeAnsweredAtMicroseconds = clock_.NowMicroseconds();
+        Release(*key);
+        return;
+    }
+    if (ticket == key->confirmTicket) {
+        Drop(key->window, Refusal::Other);
+        return;
+    }
     const bool target = key->window == target_;
-    if (!dropped && !key->upQueued)
+    if (!key->upQueued)
         windows_.QueueKeyUp(key->window, key->code);
     outstanding_.erase(key);
-    if (!target || !events_)
-        return;
-    if (dropped)
-        events_->TargetRefusedKeys(Refusal::Other);
-    else
+    if (target && events_)
         events_->TargetReady();
 }
 
@@ -102,20 +99,56 @@ void KeyPresser::Release(Outstanding& key)
     windows_.QueueKeyUp(key.window, key.code);
 }
 
-void KeyPresser::ProbeWhenLong(Outstanding& key)
+bool KeyPresser::FollowUp(Outstanding& key)
 {
-    if (key.probeTicket || clock_.NowMicroseconds() - key.sentAtMicroseconds < kProbeAfterMicroseconds)
-        return;
+    const int64_t now = clock_.NowMicroseconds();
+    if (!key.probeTicket)
+        return now - key.sentAtMicroseconds < kProbeAfterMicroseconds || Probe(key, &Outstanding::probeTicket);
+    if (key.probeAnsweredAtMicroseconds) {
+        if (key.confirmTicket || now - *key.probeAnsweredAtMicroseconds < kDropGraceMicroseconds)
+            return true;
+        return Probe(key, &Outstanding::confirmTicket);
+    }
+    if (key.rightsAsked || now - key.probedAtMicroseconds < kDropGraceMicroseconds)
+        return true;
+    // Windows' privilege isolation may hold the probe back as well as the key-down.
+    key.rightsAsked = true;
+    if (!windows_.RunsWithHigherRights(key.window))
+        return true;  // a window that hangs: told nothing
+    Drop(key.window, Refusal::HigherRights);
+    return false;
+}
+
+bool KeyPresser::Probe(Outstanding& key, uint32_t Outstanding::*ticket)
+{
     const TargetQueue::Handover probe = windows_.QueueProbe(key.window);
     if (probe.result == TargetQueue::Result::Queued) {
-        key.probeTicket = probe.ticket;
-        return;
+        key.*ticket = probe.ticket;
+        key.probedAtMicroseconds = clock_.NowMicroseconds();
+        return true;
     }
     // Refused now, the window would refuse the next key as well, which tells the
     // refusal; gone, it took the key-down with it.
     Release(key);
     const WindowId window = key.window;
     std::erase_if(outstanding_, [&](const Outstanding& k) { return k.window == window; });
+    return false;
+}
+
+// The key's up is queued already, or goes now behind its down.
+void KeyPresser::Drop(WindowId window, Refusal reported)
+{
+    const auto key = Find(window);
+    Release(*key);
+    outstanding_.erase(key);
+    if (window == target_ && events_)
+        events_->TargetRefusedKeys(WordsFor(window, reported));
+}
+
+Refusal KeyPresser::WordsFor(WindowId window, Refusal reported) const
+{
+    return reported == Refusal::HigherRights || windows_.RunsWithHigherRights(window) ? Refusal::HigherRights
+                                                                                      : Refusal::Other;
 }
 
 void KeyPresser::ForgetGoneWindows()

@@ -38,8 +38,9 @@ public:
     // that the window has read everything queued before it.
     virtual Handover QueueProbe(WindowId window) = 0;
     virtual bool Exists(WindowId window) const = 0;
-    // Whether the window's program runs with higher rights than this one, so that the
-    // system refuses it every key; false when that cannot be told.
+    // Whether the window's program runs with higher rights than this one. Such a
+    // window may still take this program's keys; asked only to word a refusal, and
+    // true where the system refuses to say while it admits the program exists.
     virtual bool RunsWithHigherRights(WindowId window) const = 0;
 
 protected:
@@ -60,7 +61,16 @@ protected:
 //   key is left held when the cycle stops, the target changes or the program ends.
 // - A key-down the system accepted but dropped (as Windows may with a window of
 //   higher rights) would never be reported: a key that waits long for one probes the
-//   window, and a probe answered before the key-down tells the drop, as a refusal.
+//   window. A probe answered before the key-down does not prove the drop, since a
+//   game that reads its queue inside a key's handling (PeekMessage, a modal loop, a
+//   send to another thread) answers later messages before it returns from that key.
+//   The key's up is queued at once, and the drop is told only when the window answers
+//   a second probe, a grace time later, while the key-down is still unreported.
+// - A window of higher rights that answers neither the key-down nor the probe within
+//   the grace is told as refused for its rights; any other window that answers
+//   nothing hangs, and is told nothing.
+// - Refusals are worded by the window's rights: a window of higher rights gets the
+//   words about rights, however the system refused.
 // In the program everything here runs on the key thread, which sends the messages
 // and so gets their reports.
 class KeyPresser final : public KeySink {
@@ -68,6 +78,12 @@ public:
     // How long a key-down stays unreported before the window is probed: longer than a
     // frame of any game that still runs, short enough to tell a drop within seconds.
     static constexpr int64_t kProbeAfterMicroseconds = 1'000'000;
+    // How long a window that answered the probe has to report the key-down before it
+    // is probed again, which then tells the drop; and how long a window of higher
+    // rights has to answer either. A game held up inside a key (a loading screen, a
+    // disk hitch) that reads its queue meanwhile mostly finishes that key within a
+    // second or two; a drop is still told about 3 s after its key-down.
+    static constexpr int64_t kDropGraceMicroseconds = 2'000'000;
 
     KeyPresser(TargetQueue& windows, const Clock& clock) : windows_(windows), clock_(clock) {}
 
@@ -77,12 +93,11 @@ public:
     // The last target gets the up of a key still on its way first.
     void SetTargetWindow(WindowId window);
 
-    // Also forgets the outstanding key-down of a window that is gone, and probes the
-    // target when its key-down has waited long.
+    // Also forgets the outstanding key-down of a window that is gone, probes the
+    // target when its key-down has waited long, and tells a drop once it is shown.
     bool TargetBusy() override;
     std::optional<Refusal> PressKey(uint8_t code) override;
     void ReleaseKey() override;
-    std::optional<Refusal> TargetRefusesKeys() override;
 
     // The window handled the message with this ticket.
     void OnHandled(uint32_t ticket);
@@ -99,11 +114,20 @@ private:
         int64_t sentAtMicroseconds;
         bool upQueued = false;
         uint32_t probeTicket = 0;  // 0 until probed
+        int64_t probedAtMicroseconds = 0;
+        std::optional<int64_t> probeAnsweredAtMicroseconds{};
+        uint32_t confirmTicket = 0;  // the second probe, once the first was answered; 0 until sent
+        bool rightsAsked = false;    // whether an unanswered probe made the window's rights tell
     };
 
     std::vector<Outstanding>::iterator Find(WindowId window);
     void Release(Outstanding& key);
-    void ProbeWhenLong(Outstanding& key);
+    // Probes, or tells the drop, as the key's wait calls for; false when the key is
+    // no longer outstanding.
+    bool FollowUp(Outstanding& key);
+    bool Probe(Outstanding& key, uint32_t Outstanding::*ticket);
+    void Drop(WindowId window, Refusal reported);
+    Refusal WordsFor(WindowId window, Refusal reported) const;
     void ForgetGoneWindows();
 
     TargetQueue& windows_;

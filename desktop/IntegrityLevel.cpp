@@ -8,12 +8,8 @@ namespace keyloom::desktop {
 
 namespace {
 
-std::optional<DWORD> IntegrityLevelOf(HANDLE process)
+std::optional<DWORD> IntegrityLevelOfToken(HANDLE token)
 {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
-        return std::nullopt;
-    const ScopedHandle owned(token);
     DWORD size = 0;
     GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
     if (size < sizeof(TOKEN_MANDATORY_LABEL))
@@ -28,24 +24,33 @@ std::optional<DWORD> IntegrityLevelOf(HANDLE process)
     return *GetSidSubAuthority(sid, parts - 1u);
 }
 
+WindowIntegrity IntegrityOf(HANDLE process)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
+        return {std::nullopt, GetLastError() == ERROR_ACCESS_DENIED};
+    const ScopedHandle owned(token);
+    return {IntegrityLevelOfToken(token)};
+}
+
 }  // namespace
 
 std::optional<DWORD> IntegrityLevelOfThisProcess()
 {
-    return IntegrityLevelOf(GetCurrentProcess());
+    return IntegrityOf(GetCurrentProcess()).level;
 }
 
 // PROCESS_QUERY_LIMITED_INFORMATION is what Windows grants a program of lower rights
 // on a process of higher ones.
-std::optional<DWORD> IntegrityLevelOfWindow(HWND window)
+WindowIntegrity IntegrityOfWindow(HWND window)
 {
     DWORD processId = 0;
     if (!GetWindowThreadProcessId(window, &processId))
-        return std::nullopt;
+        return {};
     const ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     if (!process)
-        return std::nullopt;
-    return IntegrityLevelOf(process.get());
+        return {};
+    return IntegrityOf(process.get());
 }
 
 }  // namespace keyloom::desktop

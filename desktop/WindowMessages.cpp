@@ -65,11 +65,15 @@ bool WindowMessages::Exists(WindowId window) const
     return window && IsWindow(WindowOf(window));
 }
 
+// A token refused while its process is not: the game runs elevated under another
+// account, which refuses this program's keys for the same reason as a higher level.
 bool WindowMessages::RunsWithHigherRights(WindowId window) const
 {
+    const WindowIntegrity its = IntegrityOfWindow(WindowOf(window));
+    if (its.tokenRefused)
+        return true;
     const std::optional<DWORD> own = IntegrityLevelOfThisProcess();
-    const std::optional<DWORD> its = IntegrityLevelOfWindow(WindowOf(window));
-    return own && its && *its > *own;
+    return own && its.level && *its.level > *own;
 }
 
 }  // namespace keyloom::desktop

@@ -23,7 +23,8 @@ inline HWND WindowOf(WindowId window)
 // the window, and WM_NULL as the probe.
 // A send fails at once: for a window that is gone (silent), or for one that exists
 // and refuses it, which is told whatever the error; ERROR_ACCESS_DENIED is what
-// Windows' privilege isolation gives for a window of higher rights.
+// Windows' privilege isolation gives for a window of higher rights. The window's
+// rights are read only to word a refusal.
 class WindowMessages final : public TargetQueue {
 public:
     // `onHandled` hears of each key-down and probe the window handled, with its ticket,

@@ -72,6 +72,20 @@ public:
         }
     }
 
+    // `window` reads its queue while still inside the handling of the first message
+    // queued (a PeekMessage inside a key-down): what was queued behind that message is
+    // handled, and the message itself stays first, to be reported by a later frame.
+    void ReadBehindFirst(WindowId window)
+    {
+        std::deque<Message>& queue = queues_[window];
+        if (queue.empty())
+            return;
+        const Message inHandling = queue.front();
+        queue.pop_front();
+        Frame(window, queue.size());
+        queue.push_front(inHandling);
+    }
+
     // The window closes: what was queued for it goes with it.
     void Close(WindowId window)
     {

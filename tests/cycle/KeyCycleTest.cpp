@@ -248,7 +248,8 @@ TEST_F(KeyCycleKeyWaiting, AStopDropsItAndAStartWaitsForTheTarget)
 }
 
 // Picked while a key waits for the old target, a new target that is free takes the
-// key at once; one that runs with higher rights stops the cycle before any key.
+// key at once; one that turns out to refuse the keys as it is asked stops the cycle
+// without a key.
 TEST_F(KeyCycleKeyWaiting, AnotherTargetTakesItOrRefusesIt)
 {
     loop.targetBusy = false;
@@ -256,23 +257,30 @@ TEST_F(KeyCycleKeyWaiting, AnotherTargetTakesItOrRefusesIt)
     EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {120, '2'}}));
     EXPECT_TRUE(loop.cycle.Running());
 
-    loop.refusesAtStart = Refusal::HigherRights;
-    loop.TargetChangedAt(130);
+    loop.targetBusy = true;
+    loop.RunUntil(160);
+    ASSERT_TRUE(loop.cycle.KeyWaiting());
+    loop.refusesWhenAsked = Refusal::HigherRights;
+    loop.TargetChangedAt(170);
     EXPECT_FALSE(loop.cycle.Running());
+    EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {120, '2'}})) << "a key went to a refusing target";
     EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped", "refused: higher rights"}));
 }
 
-// A game known to run with higher rights is refused when F1 starts the cycle, before
-// any key is sent.
-TEST(KeyCycleRefused, AHigherRightsTargetIsRefusedAtTheStart)
+// A refusal found as a tick asks whether the target is busy stops the cycle at that
+// tick: no key is pressed, and no tick follows.
+TEST(KeyCycleRefused, ARefusalFoundAtATickTakesNoStep)
 {
     SimulatedLoop loop;
-    loop.refusesAtStart = Refusal::HigherRights;
-    loop.RunFor(2000);
-    EXPECT_TRUE(loop.steps.empty());
+    loop.fields.text = "12";
+    loop.cycle.WMHotKey(loop.fields.text);
+    loop.RunUntil(500);
+    loop.refusesWhenAsked = Refusal::Other;
+    loop.RunUntil(3000);
+    EXPECT_EQ(loop.steps, (std::vector<Step>{{500, '1'}}));
     EXPECT_FALSE(loop.cycle.Running());
     EXPECT_FALSE(loop.alarm.due);
-    EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped", "refused: higher rights"}));
+    EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped", "refused"}));
 }
 
 struct ClampCase {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,20 +126,19 @@ struct RefusalCase {
     const char* name;
     std::optional<Refusal> refuses;
     bool higherRights;
-    std::optional<Refusal> atStart;     // TargetRefusesKeys
     std::optional<Refusal> atFirstKey;  // PressKey
 };
 
 class KeyPresserRefusal : public KeyPresserTest, public ::testing::WithParamInterface<RefusalCase> {};
 
-// A window with higher rights is told before any key; a send the window refuses is
-// told with its reason, and leaves nothing outstanding.
+// A window of higher rights is tried like any other: it may let the keys in. A send
+// the window refuses is told, worded by the window's rights, and leaves nothing
+// outstanding.
 TEST_P(KeyPresserRefusal, IsToldWithItsReason)
 {
     const RefusalCase& c = GetParam();
     games.windows[kGame].refuses = c.refuses;
     games.windows[kGame].higherRights = c.higherRights;
-    EXPECT_EQ(presser.TargetRefusesKeys(), c.atStart);
     EXPECT_EQ(presser.PressKey('1'), c.atFirstKey);
     EXPECT_EQ(presser.KeyDownOutstanding(kGame), !c.refuses);
 }
@@ -146,50 +146,126 @@ TEST_P(KeyPresserRefusal, IsToldWithItsReason)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Windows, KeyPresserRefusal,
-    ::testing::Values(RefusalCase{"TakesKeys", std::nullopt, false, std::nullopt, std::nullopt},
-                      RefusalCase{"HigherRights", std::nullopt, true, Refusal::HigherRights, std::nullopt},
-                      RefusalCase{"AccessDenied", Refusal::HigherRights, false, std::nullopt, Refusal::HigherRights},
-                      RefusalCase{"RefusedOtherwise", Refusal::Other, false, std::nullopt, Refusal::Other}),
+    ::testing::Values(RefusalCase{"TakesKeys", std::nullopt, false, std::nullopt},
+                      RefusalCase{"HigherRightsTakingKeys", std::nullopt, true, std::nullopt},
+                      RefusalCase{"AccessDenied", Refusal::HigherRights, false, Refusal::HigherRights},
+                      RefusalCase{"RefusedOtherwise", Refusal::Other, false, Refusal::Other},
+                      RefusalCase{"RefusedOtherwiseWithHigherRights", Refusal::Other, true, Refusal::HigherRights}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+class KeyPresserProbeTest : public KeyPresserTest {
+protected:
+    static constexpr int64_t kProbedUs = KeyPresser::kProbeAfterMicroseconds;
+    static constexpr int64_t kGraceOverUs = kProbedUs + KeyPresser::kDropGraceMicroseconds;
+
+    // Presses "1" and waits until the window is probed behind it, which happens once.
+    void PressAndProbe()
+    {
+        Press("1");
+        clock.now = kProbedUs - 1;
+        EXPECT_TRUE(presser.TargetBusy());
+        EXPECT_EQ(Count(games.Queued(kGame), "probe"), 0u) << "probed too soon";
+        clock.now = kProbedUs;
+        EXPECT_TRUE(presser.TargetBusy());
+        EXPECT_TRUE(presser.TargetBusy());
+        EXPECT_EQ(Count(games.Queued(kGame), "probe"), 1u);
+    }
+
+    // What the game got and has yet to get of `what`.
+    size_t Sent(const std::string& what) { return Count(Handled(), what) + Count(games.Queued(kGame), what); }
+
+    static size_t Count(const Keys& keys, const std::string& what)
+    {
+        return static_cast<size_t>(std::ranges::count(keys, what));
+    }
+};
+
 // A key-down the system took and dropped is never reported. Once it has waited long,
-// the window is probed behind it: a window that reads its messages answers the probe,
-// which tells the drop; one that hangs answers neither and is told nothing; one that
-// was only slow answers the key-down first.
+// the window is probed behind it. A probe answered first does not prove the drop: the
+// key's up goes at once, and a second probe, a grace time later, answered while the
+// key-down is still unreported, tells it. A window that answers neither hangs and is
+// told nothing, unless it runs with higher rights, whose isolation may hold back the
+// probe too. One that was only slow answers the key-down first.
 struct ProbeCase {
     const char* name;
     bool drops;
-    int frames;  // the game's frames once the probe is queued
+    bool higherRights;
+    bool answers;  // the game reads its queue after the probe
     std::vector<std::string> told;
+    size_t ups;  // key-ups sent in the end
 };
 
-class KeyPresserProbe : public KeyPresserTest, public ::testing::WithParamInterface<ProbeCase> {};
+class KeyPresserProbe : public KeyPresserProbeTest, public ::testing::WithParamInterface<ProbeCase> {};
 
-TEST_P(KeyPresserProbe, TellsADroppedKeyDownFromAHungWindow)
+TEST_P(KeyPresserProbe, TellsADropOnlyOnceItIsShown)
 {
     const ProbeCase& c = GetParam();
     games.windows[kGame].dropsKeyDowns = c.drops;
-    Press("1");
-    clock.now = KeyPresser::kProbeAfterMicroseconds - 1;
-    EXPECT_TRUE(presser.TargetBusy());
-    EXPECT_EQ(games.Queued(kGame), c.drops ? Keys{} : Keys{"down 1"}) << "probed too soon";
-    clock.now = KeyPresser::kProbeAfterMicroseconds;
-    EXPECT_TRUE(presser.TargetBusy());
-    EXPECT_TRUE(presser.TargetBusy()) << "asked again, it probes no more";
-    for (int i = 0; i < c.frames; ++i)
+    games.windows[kGame].higherRights = c.higherRights;
+    ASSERT_NO_FATAL_FAILURE(PressAndProbe());
+    if (c.answers)
+        games.Frame(kGame);
+    EXPECT_EQ(Sent("up 1"), c.answers ? 1u : 0u) << "the key-up once the probe was answered";
+    clock.now = kGraceOverUs - 1;
+    presser.TargetBusy();
+    EXPECT_TRUE(events.told.size() <= 1 && events.told == std::vector<std::string>(events.told.size(), "ready"))
+        << "told before the grace was over";
+    clock.now = kGraceOverUs;
+    presser.TargetBusy();
+    presser.TargetBusy();
+    if (c.answers)
         games.Frame(kGame);
     EXPECT_EQ(events.told, c.told);
-    EXPECT_EQ(presser.TargetBusy(), c.frames == 0);
+    EXPECT_EQ(presser.TargetBusy(), c.told.empty());
+    EXPECT_EQ(Sent("up 1"), c.ups);
+    EXPECT_LE(Count(games.Queued(kGame), "probe") + Count(Handled(), "probe"), 2u);
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Windows, KeyPresserProbe,
-    ::testing::Values(ProbeCase{"Dropped", true, 1, {"refused"}}, ProbeCase{"Hung", false, 0, {}},
-                      ProbeCase{"Slow", false, 1, {"ready"}}),
+    ::testing::Values(ProbeCase{"Dropped",                 true,  false, true,  {"refused"},                1},
+                      ProbeCase{"DroppedWithHigherRights", true,  true,  true,  {"refused: higher rights"}, 1},
+                      ProbeCase{"Hung",                    false, false, false, {},                         0},
+                      ProbeCase{"UnansweredHigherRights",  false, true,  false, {"refused: higher rights"}, 1},
+                      ProbeCase{"Slow",                    false, false, true,  {"ready"},                  1}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// A game held up inside the key-down that reads its queue meanwhile answers the probe
+// first. The key's up goes at once, nothing is told, and once the key-down's handling
+// ends within the grace the key counts as taken: no second up, no second probe.
+TEST_F(KeyPresserProbeTest, AGameThatReadsItsQueueInsideTheKeyIsNoDrop)
+{
+    ASSERT_NO_FATAL_FAILURE(PressAndProbe());
+    games.ReadBehindFirst(kGame);
+    EXPECT_EQ(Handled(), (Keys{"probe"}));
+    EXPECT_EQ(games.Queued(kGame), (Keys{"down 1", "up 1"})) << "the up goes behind the key still being handled";
+    clock.now = kGraceOverUs - 1;
+    EXPECT_TRUE(presser.TargetBusy());
+    games.Frame(kGame);
+    EXPECT_EQ(events.told, (std::vector<std::string>{"ready"}));
+    EXPECT_FALSE(presser.TargetBusy());
+    clock.now = kGraceOverUs;
+    EXPECT_FALSE(presser.TargetBusy());
+    EXPECT_EQ(Handled(), (Keys{"probe", "down 1", "up 1"}));
+    EXPECT_TRUE(games.Queued(kGame).empty());
+}
+
+// A game that stays inside the key past the grace, reading nothing more, is told
+// nothing either: the second probe waits behind the key like the first.
+TEST_F(KeyPresserProbeTest, AGameStillInsideTheKeyAfterTheGraceIsNoDrop)
+{
+    ASSERT_NO_FATAL_FAILURE(PressAndProbe());
+    games.ReadBehindFirst(kGame);
+    clock.now = kGraceOverUs;
+    EXPECT_TRUE(presser.TargetBusy());
+    EXPECT_EQ(games.Queued(kGame), (Keys{"down 1", "up 1", "probe"}));
+    games.Frame(kGame);
+    EXPECT_EQ(events.told, (std::vector<std::string>{"ready"}));
+    EXPECT_EQ(Sent("up 1"), 1u);
+}
 
 // The program ends: every window with a key on its way gets its key-up.
 TEST_F(KeyPresserTest, ReleaseAllLetsGoOfTheKeyOfEveryWindow)

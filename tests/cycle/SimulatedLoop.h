@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KeyCycle.h"
@@ -86,19 +87,27 @@ public:
         timer.SetTickHandler([this] {
             steps.push_back({clock.now / 1000, std::nullopt});
             cycle.Timer1Timer();
-            if (cycle.KeyWaiting())
-                steps.pop_back();  // no step: the key waits
+            // No step: the key waits, or the cycle stopped before taking one.
+            if (cycle.KeyWaiting() || (!cycle.Running() && !steps.back().key))
+                steps.pop_back();
         });
     }
 
-    bool TargetBusy() override { return targetBusy; }
+    // A refusal the target turns out to have as it is asked stops the cycle there.
+    bool TargetBusy() override
+    {
+        if (const std::optional<Refusal> refusal = std::exchange(refusesWhenAsked, std::nullopt)) {
+            cycle.TargetRefusedKeys(*refusal);
+            return false;
+        }
+        return targetBusy;
+    }
     std::optional<Refusal> PressKey(uint8_t code) override
     {
         steps.back().key = code;
         return refusesKeys;
     }
     void ReleaseKey() override { ++releases; }
-    std::optional<Refusal> TargetRefusesKeys() override { return refusesAtStart; }
 
     // The target handles the key-down it was busy with at `atMs`.
     void TargetReadyAt(int64_t atMs)
@@ -154,7 +163,7 @@ public:
     int releases = 0;
     bool targetBusy = false;
     std::optional<Refusal> refusesKeys;
-    std::optional<Refusal> refusesAtStart;
+    std::optional<Refusal> refusesWhenAsked;
 };
 
 }  // namespace keyloom::testing

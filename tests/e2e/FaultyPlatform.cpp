@@ -1,19 +1,24 @@
-// Keyloom's own code on a platform that fails it in one way, which the environment
-// variable KEYLOOM_FAULT names as the program starts; without it, the platform as it
-// is. Wine cannot show most of these: it has no privilege isolation, and it neither
-// drops messages nor fails sends to a live window.
+// Keyloom's own code on a platform that fails it as the environment variable
+// KEYLOOM_FAULT says as the program starts: one fault, or several joined by commas
+// ("higher-rights,dropped"); without it, the platform as it is. Wine cannot show most
+// of these: it has no privilege isolation, and it neither drops messages nor fails
+// sends to a live window.
 //   refused-access  every send fails with ERROR_ACCESS_DENIED, as Windows fails the
 //                   sends to a window that runs with higher rights
 //   refused-other   every send fails with another error
 //   dropped         key messages are taken and never delivered, as Windows' privilege
 //                   isolation may do; the probe is delivered
+//   withheld        key messages and probes are taken and never delivered
 //   higher-rights   the game's program runs at a higher integrity level than Keyloom
+//   token-refused   the game's process can be opened, its token cannot: a game
+//                   elevated under another account
 //   failing-tick    the third key-down throws, as a call that fails inside a tick
 //   stalled-window  the window's thread stalls 200 ms on each mouse click it takes
 //   low-memory      any allocation above 16 KiB throws std::bad_alloc
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -25,37 +30,59 @@
 
 namespace {
 
-enum class Fault { None, RefusedAccess, RefusedOther, Dropped, HigherRights, FailingTick, StalledWindow, LowMemory };
+enum Fault : unsigned {
+    RefusedAccess = 1u << 0,
+    RefusedOther = 1u << 1,
+    Dropped = 1u << 2,
+    Withheld = 1u << 3,
+    HigherRights = 1u << 4,
+    TokenRefused = 1u << 5,
+    FailingTick = 1u << 6,
+    StalledWindow = 1u << 7,
+    LowMemory = 1u << 8,
+};
 
-Fault ReadFault()
+unsigned ReadFaults()
 {
     constexpr struct {
         std::wstring_view name;
         Fault fault;
-    } kFaults[] = {{L"refused-access", Fault::RefusedAccess},
-                   {L"refused-other", Fault::RefusedOther},
-                   {L"dropped", Fault::Dropped},
-                   {L"higher-rights", Fault::HigherRights},
-                   {L"failing-tick", Fault::FailingTick},
-                   {L"stalled-window", Fault::StalledWindow},
-                   {L"low-memory", Fault::LowMemory}};
-    wchar_t name[32] = {};
-    const DWORD length = GetEnvironmentVariableW(L"KEYLOOM_FAULT", name, 32);
-    const std::wstring_view fault(name, length < 32 ? length : 0);
-    for (const auto& known : kFaults)
-        if (known.name == fault)
-            return known.fault;
-    return Fault::None;
+    } kNames[] = {{L"refused-access", RefusedAccess},
+                  {L"refused-other", RefusedOther},
+                  {L"dropped", Dropped},
+                  {L"withheld", Withheld},
+                  {L"higher-rights", HigherRights},
+                  {L"token-refused", TokenRefused},
+                  {L"failing-tick", FailingTick},
+                  {L"stalled-window", StalledWindow},
+                  {L"low-memory", LowMemory}};
+    wchar_t text[128] = {};
+    const DWORD length = GetEnvironmentVariableW(L"KEYLOOM_FAULT", text, 128);
+    std::wstring_view rest(text, length < 128 ? length : 0);
+    unsigned faults = 0;
+    while (!rest.empty()) {
+        const size_t comma = std::min(rest.find(L','), rest.size());
+        for (const auto& known : kNames)
+            if (known.name == rest.substr(0, comma))
+                faults |= known.fault;
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+    return faults;
 }
 
-const Fault kFault = ReadFault();
+const unsigned kFaults = ReadFaults();
+
+bool Has(Fault fault)
+{
+    return (kFaults & fault) != 0;
+}
 
 // A refused send fails as the system fails it; true when the send was refused.
 bool Refused()
 {
-    if (kFault == Fault::RefusedAccess)
+    if (Has(RefusedAccess))
         SetLastError(ERROR_ACCESS_DENIED);
-    else if (kFault == Fault::RefusedOther)
+    else if (Has(RefusedOther))
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     else
         return false;
@@ -76,9 +103,8 @@ LRESULT CALLBACK StallOnClick(int code, WPARAM removed, LPARAM message)
 class Stall {
 public:
     Stall()
-        : hook_(kFault == Fault::StalledWindow
-                    ? SetWindowsHookExW(WH_GETMESSAGE, &StallOnClick, nullptr, GetCurrentThreadId())
-                    : nullptr)
+        : hook_(Has(StalledWindow) ? SetWindowsHookExW(WH_GETMESSAGE, &StallOnClick, nullptr, GetCurrentThreadId())
+                                   : nullptr)
     {
     }
     ~Stall()
@@ -95,7 +121,7 @@ private:
 
 const Stall kStall;
 
-const bool kLowMemory = kFault == Fault::LowMemory && (keyloom::testing::largestAllocation = 16 * 1024, true);
+const bool kLowMemory = Has(LowMemory) && (keyloom::testing::largestAllocation = 16 * 1024, true);
 
 }  // namespace
 
@@ -104,11 +130,11 @@ namespace keyloom::desktop {
 BOOL SendKeyDown(HWND target, uint8_t code, SENDASYNCPROC onHandled, ULONG_PTR ticket)
 {
     static int keyDowns = 0;
-    if (kFault == Fault::FailingTick && ++keyDowns == 3)
+    if (Has(FailingTick) && ++keyDowns == 3)
         throw std::runtime_error("the key could not be pressed");
     if (Refused())
         return FALSE;
-    if (kFault == Fault::Dropped)
+    if (Has(Dropped) || Has(Withheld))
         return TRUE;
     return SendMessageCallbackA(target, WM_KEYDOWN, code, 0, onHandled, ticket);
 }
@@ -117,7 +143,7 @@ BOOL SendKeyUp(HWND target, uint8_t code)
 {
     if (Refused())
         return FALSE;
-    if (kFault == Fault::Dropped)
+    if (Has(Dropped) || Has(Withheld))
         return TRUE;
     return SendNotifyMessageA(target, WM_KEYUP, code, 0);
 }
@@ -126,21 +152,23 @@ BOOL SendProbe(HWND target, SENDASYNCPROC onHandled, ULONG_PTR ticket)
 {
     if (Refused())
         return FALSE;
+    if (Has(Withheld))
+        return TRUE;
     return SendMessageCallbackA(target, WM_NULL, 0, 0, onHandled, ticket);
 }
 
 std::optional<DWORD> IntegrityLevelOfThisProcess()
 {
-    if (kFault == Fault::HigherRights)
-        return SECURITY_MANDATORY_MEDIUM_RID;
-    return std::nullopt;
+    return SECURITY_MANDATORY_MEDIUM_RID;
 }
 
-std::optional<DWORD> IntegrityLevelOfWindow(HWND)
+WindowIntegrity IntegrityOfWindow(HWND)
 {
-    if (kFault == Fault::HigherRights)
-        return SECURITY_MANDATORY_HIGH_RID;
-    return std::nullopt;
+    if (Has(TokenRefused))
+        return {std::nullopt, true};
+    if (Has(HigherRights))
+        return {SECURITY_MANDATORY_HIGH_RID};
+    return {SECURITY_MANDATORY_MEDIUM_RID};
 }
 
 }  // namespace keyloom::desktop

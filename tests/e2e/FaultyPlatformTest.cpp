@@ -144,9 +144,10 @@ TEST_F(FaultyPlatform, AFailingTickIsShownOnceAndStopsTheCycle)
 }
 
 // A game that refuses the keys. On Windows: a game run as administrator while Keyloom
-// is not, which Keyloom tells before any key from its integrity level, or whose sends
-// fail or are dropped; a send that fails for any other reason. Wine refuses nothing,
-// so the platform does it here.
+// is not (or elevated under another account, whose token Keyloom may not read), whose
+// sends fail or are dropped, or whose probe is held back too; a send that fails for any
+// other reason. The game's rights choose the words. Wine refuses nothing, so the
+// platform does it here.
 struct Refusing {
     const char* name;
     const wchar_t* fault;
@@ -164,8 +165,8 @@ class RefusedKeys : public FaultyPlatform, public ::testing::WithParamInterface<
 // why, however long it stays open and however often F1 starts the cycle meanwhile
 // (a refusal then only stops it). Closed, no other box follows, and F1 starts the
 // cycle anew, which the game refuses again. No key reaches the game.
-// While the box is up F1 starts and soon stops the cycle, twice: a drop is told a
-// second after its key-down, and would otherwise stop a start the next F1 was to stop.
+// While the box is up F1 starts and soon stops the cycle, twice: a drop is told about
+// 3 s after its key-down, and would otherwise stop a start the next F1 was to stop.
 TEST_P(RefusedKeys, AreToldInOneBoxAtATime)
 {
     constexpr int kStartsWhileShown = 2;
@@ -198,12 +199,28 @@ TEST_P(RefusedKeys, AreToldInOneBoxAtATime)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Games, RefusedKeys,
-    ::testing::Values(Refusing{"HigherRightsAtTheStart", L"higher-rights", ui::TForm1::kKeysRefusedText},
-                      Refusing{"SendsDeniedAccess", L"refused-access", ui::TForm1::kKeysRefusedText},
-                      Refusing{"SendsFailingOtherwise", L"refused-other", ui::TForm1::kKeysNotTakenText},
-                      Refusing{"KeysDroppedSilently", L"dropped", ui::TForm1::kKeysNotTakenText}),
+    ::testing::Values(
+        Refusing{"SendsDeniedAccess",                    L"refused-access",              ui::TForm1::kKeysRefusedText},
+        Refusing{"SendsFailingOtherwise",                L"refused-other",               ui::TForm1::kKeysNotTakenText},
+        Refusing{"SendsFailingOtherwiseWithHigherRights", L"higher-rights,refused-other", ui::TForm1::kKeysRefusedText},
+        Refusing{"KeysDroppedSilently",                  L"dropped",                     ui::TForm1::kKeysNotTakenText},
+        Refusing{"KeysDroppedWithHigherRights",          L"higher-rights,dropped",       ui::TForm1::kKeysRefusedText},
+        Refusing{"KeysDroppedWithTheTokenRefused",       L"token-refused,dropped",       ui::TForm1::kKeysRefusedText},
+        Refusing{"NothingAnsweredWithHigherRights",      L"higher-rights,withheld",      ui::TForm1::kKeysRefusedText}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// A game of higher rights may let Keyloom's keys in (ChangeWindowMessageFilterEx):
+// its rights alone refuse nothing, and it gets every key, with no box.
+TEST_F(FaultyPlatform, AGameOfHigherRightsThatTakesTheKeysGetsThem)
+{
+    UseFaultyPlatform(L"higher-rights");
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(kPlayersCycle));
+    const HotkeyRun run = RunUntilKeys(Game(), 6);
+    ASSERT_TRUE(Game().Close());
+    ExpectRunFollowsTheSchedule(KeyloomKeys(Game().Records(), run.startPressUs), run);
+    ExpectKeyloomAliveWithoutABox();
+}
 
 // The window's thread stalls 200 ms on each click, as on a slow machine or beside a
 // busy shell; clicked into while the cycle runs, it holds no key back: the keys keep

@@ -32,7 +32,8 @@ std::string CompleteLines(const std::wstring& file)
 std::wstring CommandLine(const std::wstring& recordFile, const GameBehaviour& behaviour)
 {
     return L"\"" STAND_IN_GAME_PROGRAM L"\" \"" + recordFile + L"\" --frame-ms " + std::to_wstring(behaviour.frameMs) +
-           L" --hang-ms " + std::to_wstring(behaviour.hangInFirstKeyDownMs);
+           L" --hang-ms " + std::to_wstring(behaviour.hangInFirstKeyDownMs) + L" --stall-and-read-ms " +
+           std::to_wstring(behaviour.stallAndReadInThirdKeyDownMs);
 }
 
 }  // namespace

@@ -189,6 +189,27 @@ TEST_F(GameFaults, GameSlowOnceGetsKeysAgainAndNoKeyHeld)
     ExpectKeyloomAliveWithoutABox();
 }
 
+// A game held up 2.5 s inside its third key-down that then reads its queue before it
+// returns from that key (a loading screen whose key handling pumps messages) answers
+// Keyloom's probe before the key-down. That is no refusal: no box, every key-down gets
+// its key-up, and the cycle runs on once the game is done with the key.
+TEST_F(GameFaults, AGameThatReadsItsQueueInsideALongKeyIsNoRefusal)
+{
+    constexpr DWORD kStallMs = 2500;
+    ASSERT_NO_FATAL_FAILURE(SetUpCycle(kOneKeyCycle, 1, {.stallAndReadInThirdKeyDownMs = kStallMs}));
+    StartAndAwait(Game(), 3);
+    const int64_t doneUs = KeyDownTimes(Game().Records())[2] + int64_t{kStallMs} * 1000;
+    EXPECT_TRUE(PumpUntil(kStallMs + kReactionTimeoutMs, [&] { return CountKeyDowns(Game().Records(), doneUs) >= 3; }))
+        << "no key came after the game was done with the key it stalled in";
+    EXPECT_EQ(Dialog(), nullptr) << "a box told of refused keys";
+    StopAndExpectQuiet(Game());
+    ASSERT_TRUE(Game().Close());
+    const std::vector<KeyMessage> records = Game().Records();
+    KeyloomKeys(records);
+    ExpectNoKeyLeftHeld(records);
+    ExpectKeyloomAliveWithoutABox();
+}
+
 // The game closes while the cycle runs: Keyloom runs on silently, F1 still stops it,
 // a new start reaches a newly picked game, and Keyloom closes normally.
 TEST_F(GameFaults, GameClosedDuringTheCycleLeavesKeyloomRunningAndF1Toggling)

@@ -136,6 +136,18 @@ void RecordingWindow::ReadMessagesOncePerFrame()
     }
 }
 
+void RecordingWindow::HoldUpInKeyDown()
+{
+    ++keyDowns_;
+    if (behaviour_.hangInFirstKeyDownMs && !std::exchange(hung_, true))
+        Sleep(behaviour_.hangInFirstKeyDownMs);
+    if (behaviour_.stallAndReadInThirdKeyDownMs && keyDowns_ == 3) {
+        Sleep(behaviour_.stallAndReadInThirdKeyDownMs);
+        MSG waiting;
+        PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE);
+    }
+}
+
 LRESULT CALLBACK RecordingWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -145,8 +157,8 @@ LRESULT CALLBACK RecordingWindow::WindowProc(HWND window, UINT message, WPARAM w
     auto* owner = reinterpret_cast<RecordingWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (owner && message >= WM_KEYFIRST && message <= WM_KEYLAST) {
         owner->Record(message, wParam, lParam);
-        if (message == WM_KEYDOWN && owner->behaviour_.hangInFirstKeyDownMs && !std::exchange(owner->hung_, true))
-            Sleep(owner->behaviour_.hangInFirstKeyDownMs);
+        if (message == WM_KEYDOWN)
+            owner->HoldUpInKeyDown();
         return 0;
     }
     if (message == WM_DESTROY)

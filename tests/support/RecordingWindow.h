@@ -35,6 +35,10 @@ struct GameBehaviour {
     DWORD frameMs = 0;
     // Stops answering for this long inside its first WM_KEYDOWN, like a game that hangs.
     DWORD hangInFirstKeyDownMs = 0;
+    // Stalls this long inside its third WM_KEYDOWN and then reads its queue before it
+    // returns from that key (PeekMessage runs the messages sent meanwhile), like a game
+    // held up by a loading screen whose key handling pumps messages.
+    DWORD stallAndReadInThirdKeyDownMs = 0;
 };
 
 // A top-level window on a thread of its own that records every keyboard message
@@ -59,12 +63,14 @@ private:
     static DWORD WINAPI Run(void* self);
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     void Record(UINT message, WPARAM wParam, LPARAM lParam);
+    void HoldUpInKeyDown();
     void ReadMessagesAsTheyCome();
     void ReadMessagesOncePerFrame();
 
     std::wstring title_;
     GameBehaviour behaviour_;
     bool hung_ = false;
+    int keyDowns_ = 0;
     int64_t frameUs_ = 0;  // the frame being run, on the window's thread
     int64_t previousFrameUs_ = 0;
     HWND window_ = nullptr;

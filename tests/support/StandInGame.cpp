@@ -1,5 +1,5 @@
 // A stand-in game client for tests and benchmarks.
-// usage: stand_in_game RECORD_FILE [TITLE] [--frame-ms N] [--hang-ms N]
+// usage: stand_in_game RECORD_FILE [TITLE] [--frame-ms N] [--hang-ms N] [--stall-and-read-ms N]
 // Shows a window titled TITLE ("World of Warcraft" by default) and writes every
 // keyboard message it gets to RECORD_FILE, one per line:
 // message wParam lParam arrival-time-in-microseconds (performance counter)
@@ -10,7 +10,9 @@
 // so that another program can follow them; the file is complete once the program
 // has ended. With --frame-ms the window reads its messages once per frame of N ms,
 // like a game's main loop, rather than as they come. With --hang-ms it stops
-// answering for N ms inside its first WM_KEYDOWN, like a game client that hangs.
+// answering for N ms inside its first WM_KEYDOWN, like a game client that hangs. With
+// --stall-and-read-ms it stalls N ms inside its third WM_KEYDOWN and then reads its
+// queue (PeekMessage) before it returns from that key.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -69,6 +71,8 @@ std::optional<Options> ReadOptions(int argc, wchar_t** argv)
             options.behaviour.frameMs = value;
         else if (name == L"--hang-ms")
             options.behaviour.hangInFirstKeyDownMs = value;
+        else if (name == L"--stall-and-read-ms")
+            options.behaviour.stallAndReadInThirdKeyDownMs = value;
         else
             return std::nullopt;
     }
