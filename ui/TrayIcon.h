@@ -17,8 +17,8 @@ public:
     static constexpr UINT kId = 1;
     using NotifyFunction = BOOL WINAPI(DWORD message, PNOTIFYICONDATAW data);
 
-    // `notify` stands for Shell_NotifyIconW, for tests.
-    TrayIcon(HWND owner, UINT callbackMessage, HICON icon, NotifyFunction* notify = &Shell_NotifyIconW);
+    // `notify` is Shell_NotifyIconW (NotifyShell), or a stand-in for tests.
+    TrayIcon(HWND owner, UINT callbackMessage, HICON icon, NotifyFunction* notify);
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;

@@ -12,6 +12,7 @@
 #include "AnsiText.h"
 #include "ExceptionBarrier.h"
 #include "GlobalHotkey.h"
+#include "ShellCalls.h"
 #include "SystemDll.h"
 #include "WindowDiscovery.h"
 #include "WindowEntry.h"
@@ -229,7 +230,7 @@ bool TForm1::FormCreate()
     if (!CreateControls() || !ApplyLayout(WindowDpi(window_)))
         return false;
     hotkey_ = std::make_unique<desktop::GlobalHotkey>(window_);
-    tray_ = std::make_unique<TrayIcon>(window_, kTrayMessage, smallIcon_.get());
+    tray_ = std::make_unique<TrayIcon>(window_, kTrayMessage, smallIcon_.get(), &NotifyShell);
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     LetShellMessagesThrough();
     hotkey_->RegisterSelectedHotKey(SelectedHotkeyIndex());

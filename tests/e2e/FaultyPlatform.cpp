@@ -11,6 +11,9 @@
 //   failing-tick    the third key-down throws, as a call that fails inside a tick
 //   stalled-window  the window's thread stalls 200 ms on each mouse click it takes
 //   low-memory      any allocation above 16 KiB throws std::bad_alloc
+//   shell-busy-after-restart
+//                   the shell takes the first icon and then refuses every request, as a
+//                   shell that restarted and is still busy
 
 #include <windows.h>
 
@@ -22,10 +25,21 @@
 #include "FailingAllocation.h"
 #include "IntegrityLevel.h"
 #include "MessageCalls.h"
+#include "ShellCalls.h"
 
 namespace {
 
-enum class Fault { None, RefusedAccess, RefusedOther, Dropped, HigherRights, FailingTick, StalledWindow, LowMemory };
+enum class Fault {
+    None,
+    RefusedAccess,
+    RefusedOther,
+    Dropped,
+    HigherRights,
+    FailingTick,
+    StalledWindow,
+    LowMemory,
+    ShellBusyAfterRestart
+};
 
 Fault ReadFault()
 {
@@ -38,7 +52,8 @@ Fault ReadFault()
                    {L"higher-rights", Fault::HigherRights},
                    {L"failing-tick", Fault::FailingTick},
                    {L"stalled-window", Fault::StalledWindow},
-                   {L"low-memory", Fault::LowMemory}};
+                   {L"low-memory", Fault::LowMemory},
+                   {L"shell-busy-after-restart", Fault::ShellBusyAfterRestart}};
     wchar_t name[32] = {};
     const DWORD length = GetEnvironmentVariableW(L"KEYLOOM_FAULT", name, 32);
     const std::wstring_view fault(name, length < 32 ? length : 0);
@@ -144,3 +159,20 @@ std::optional<DWORD> IntegrityLevelOfWindow(HWND)
 }
 
 }  // namespace keyloom::desktop
+
+namespace keyloom::ui {
+
+// Every request fails once the shell has taken an icon, its version among them.
+BOOL WINAPI NotifyShell(DWORD message, PNOTIFYICONDATAW data)
+{
+    static bool added = false;
+    if (kFault == Fault::ShellBusyAfterRestart && added) {
+        SetLastError(ERROR_TIMEOUT);
+        return FALSE;
+    }
+    const BOOL done = Shell_NotifyIconW(message, data);
+    added = added || (message == NIM_ADD && done);
+    return done;
+}
+
+}  // namespace keyloom::ui
