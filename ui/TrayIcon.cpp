@@ -39,12 +39,19 @@ NOTIFYICONDATAW TrayIcon::Data() const
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;  // an empty tip: no hint text
     data.uCallbackMessage = callbackMessage_;
     data.hIcon = icon_;
+    data.uVersion = NOTIFYICON_VERSION_4;  // read with NIM_SETVERSION only
     return data;
 }
 
+// A shell that adds an icon anew sends it version-0 messages, in which Enter or Space
+// on the icon comes as a right click; version 4 tells them as NIN_KEYSELECT. Silent by
+// design when the shell refuses the version: the icon's double click still comes.
 bool TrayIcon::Hold()
 {
-    return Ask(NIM_ADD) || Ask(NIM_MODIFY);
+    if (!Ask(NIM_ADD) && !Ask(NIM_MODIFY))
+        return false;
+    Ask(NIM_SETVERSION);
+    return true;
 }
 
 bool TrayIcon::Ask(DWORD message) const

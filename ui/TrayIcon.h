@@ -6,19 +6,22 @@
 namespace keyloom::ui {
 
 // The program's icon in the notification area. Wanted from the first hiding of the
-// window until the program ends; the icon's mouse messages arrive at the owner
-// window as `callbackMessage`. The shell may refuse it (no notification area yet at
-// log-on, the shell restarting): the icon stays wanted and is added again when the
-// shell announces a new taskbar. A busy shell may also report an add failed after a
-// time-out although it took the icon; the icon is then refreshed instead, and held.
+// window until the program ends; the icon's messages arrive at the owner window as
+// `callbackMessage`, of version 4 where the shell takes that: the low word of lParam
+// the event (a mouse message, NIN_SELECT, NIN_KEYSELECT), the high word the icon's id;
+// otherwise of version 0, lParam the mouse message alone. The shell may refuse the
+// icon (no notification area yet at log-on, the shell restarting or busy): the icon
+// stays wanted and is asked for again at the next Show and when the shell announces a
+// new taskbar. A busy shell may also report an add failed after a time-out although
+// it took the icon; the icon is then refreshed instead, and held.
 class TrayIcon {
 public:
     // Names the icon to the shell, together with the owner window.
     static constexpr UINT kId = 1;
     using NotifyFunction = BOOL WINAPI(DWORD message, PNOTIFYICONDATAW data);
 
-    // `notify` stands for Shell_NotifyIconW, for tests.
-    TrayIcon(HWND owner, UINT callbackMessage, HICON icon, NotifyFunction* notify = &Shell_NotifyIconW);
+    // `notify` is Shell_NotifyIconW (NotifyShell), or a stand-in for tests.
+    TrayIcon(HWND owner, UINT callbackMessage, HICON icon, NotifyFunction* notify);
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
@@ -34,7 +37,8 @@ public:
 
 private:
     NOTIFYICONDATAW Data() const;
-    // Adds the icon, or refreshes it where the shell has it already.
+    // Adds the icon, or refreshes it where the shell has it already, and asks for
+    // version 4 of its messages.
     bool Hold();
     bool Ask(DWORD message) const;
 

@@ -12,6 +12,7 @@
 #include "AnsiText.h"
 #include "ExceptionBarrier.h"
 #include "GlobalHotkey.h"
+#include "ShellCalls.h"
 #include "SystemDll.h"
 #include "WindowDiscovery.h"
 #include "WindowEntry.h"
@@ -49,6 +50,16 @@ bool StartsMinimized(int showCommand)
 {
     return showCommand == SW_SHOWMINNOACTIVE || showCommand == SW_SHOWMINIMIZED || showCommand == SW_MINIMIZE ||
            showCommand == SW_FORCEMINIMIZE;
+}
+
+// What the tray icon tells as its event, in the low word of lParam: with version-0
+// messages the mouse message; with version 4 also NIN_SELECT for a click (Wine sends it
+// after every left button-up, a double click's too) and NIN_KEYSELECT for Enter or
+// Space on the icon (Windows only: Wine's taskbar takes no keyboard). Each brings the
+// window back.
+bool BringsTheWindowBack(UINT iconEvent)
+{
+    return iconEvent == WM_LBUTTONDBLCLK || iconEvent == NIN_SELECT || iconEvent == NIN_KEYSELECT;
 }
 
 }  // namespace
@@ -154,7 +165,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnNotices();
         return 0;
     case kTrayMessage:
-        if (LOWORD(lParam) == WM_LBUTTONDBLCLK)
+        if (BringsTheWindowBack(LOWORD(lParam)))
             Tray1DblClick();
         return 0;
     case WM_DPICHANGED:
@@ -229,7 +240,7 @@ bool TForm1::FormCreate()
     if (!CreateControls() || !ApplyLayout(WindowDpi(window_)))
         return false;
     hotkey_ = std::make_unique<desktop::GlobalHotkey>(window_);
-    tray_ = std::make_unique<TrayIcon>(window_, kTrayMessage, smallIcon_.get());
+    tray_ = std::make_unique<TrayIcon>(window_, kTrayMessage, smallIcon_.get(), &NotifyShell);
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     LetShellMessagesThrough();
     hotkey_->RegisterSelectedHotKey(SelectedHotkeyIndex());
@@ -239,7 +250,7 @@ bool TForm1::FormCreate()
 // Started as administrator, Keyloom runs with higher rights than the shell, and
 // Windows would drop the shell's messages to it: "TaskbarCreated" (the icon of a
 // hidden window would not come back after the shell restarts, nor the window with
-// it) and the icon's own mouse messages.
+// it) and the icon's own messages.
 void TForm1::LetShellMessagesThrough()
 {
     // ChangeWindowMessageFilterEx: Windows 7 and later.
@@ -475,11 +486,17 @@ void TForm1::HideToTray()
 }
 
 // A window minimized while the shell refused the icon goes to the tray once the
-// icon is there.
+// icon is there. A hidden window whose icon the new shell refuses (busy as it starts)
+// would have neither icon nor taskbar button: it shows minimized, without taking the
+// activation, and its icon is asked for again at the next "TaskbarCreated" or
+// "Свернуть".
 void TForm1::OnTaskbarCreated()
 {
-    if (tray_->OnTaskbarCreated() && IsIconic(window_))
+    const bool held = tray_->OnTaskbarCreated();
+    if (held && IsIconic(window_))
         ShowWindow(window_, SW_HIDE);
+    else if (!held && !IsWindowVisible(window_))
+        ShowWindow(window_, SW_SHOWMINNOACTIVE);
 }
 
 // As a dialog: the control that had the keyboard focus when the window was left

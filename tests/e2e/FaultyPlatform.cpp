@@ -15,6 +15,9 @@
 //   failing-tick    the third key-down throws, as a call that fails inside a tick
 //   stalled-window  the window's thread stalls 200 ms on each mouse click it takes
 //   low-memory      any allocation above 16 KiB throws std::bad_alloc
+//   shell-busy-after-restart
+//                   the shell takes the first icon and then refuses every request, as a
+//                   shell that restarted and is still busy
 
 #include <windows.h>
 
@@ -27,6 +30,7 @@
 #include "FailingAllocation.h"
 #include "IntegrityLevel.h"
 #include "MessageCalls.h"
+#include "ShellCalls.h"
 
 namespace {
 
@@ -40,6 +44,7 @@ enum Fault : unsigned {
     FailingTick = 1u << 6,
     StalledWindow = 1u << 7,
     LowMemory = 1u << 8,
+    ShellBusyAfterRestart = 1u << 9,
 };
 
 unsigned ReadFaults()
@@ -55,7 +60,8 @@ unsigned ReadFaults()
                   {L"token-refused", TokenRefused},
                   {L"failing-tick", FailingTick},
                   {L"stalled-window", StalledWindow},
-                  {L"low-memory", LowMemory}};
+                  {L"low-memory", LowMemory},
+                  {L"shell-busy-after-restart", ShellBusyAfterRestart}};
     wchar_t text[128] = {};
     const DWORD length = GetEnvironmentVariableW(L"KEYLOOM_FAULT", text, 128);
     std::wstring_view rest(text, length < 128 ? length : 0);
@@ -172,3 +178,20 @@ WindowIntegrity IntegrityOfWindow(HWND)
 }
 
 }  // namespace keyloom::desktop
+
+namespace keyloom::ui {
+
+// Every request fails once the shell has taken an icon, its version among them.
+BOOL WINAPI NotifyShell(DWORD message, PNOTIFYICONDATAW data)
+{
+    static bool added = false;
+    if (Has(ShellBusyAfterRestart) && added) {
+        SetLastError(ERROR_TIMEOUT);
+        return FALSE;
+    }
+    const BOOL done = Shell_NotifyIconW(message, data);
+    added = added || (message == NIM_ADD && done);
+    return done;
+}
+
+}  // namespace keyloom::ui

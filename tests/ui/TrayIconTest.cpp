@@ -19,7 +19,16 @@ struct FakeShell {
     bool notificationArea = true;  // false: it holds no icon at all
     bool addTimesOut = false;      // it takes an added icon and reports failure
     bool holdsIcon = false;
+    UINT version = 0;  // of the icon's messages
     std::vector<DWORD> asked{};
+
+    // A taskbar created anew has lost every icon; a busy one refuses them all.
+    void Restart(bool busy)
+    {
+        holdsIcon = false;
+        version = 0;
+        notificationArea = !busy;
+    }
 };
 
 FakeShell* shell = nullptr;
@@ -34,8 +43,13 @@ BOOL WINAPI FakeNotify(DWORD message, PNOTIFYICONDATAW data)
         if (shell->holdsIcon)
             return FALSE;
         shell->holdsIcon = true;
+        shell->version = 0;
         return shell->addTimesOut ? FALSE : TRUE;
     case NIM_MODIFY:
+        return shell->holdsIcon;
+    case NIM_SETVERSION:
+        if (shell->holdsIcon)
+            shell->version = data->uVersion;
         return shell->holdsIcon;
     case NIM_DELETE:
         return std::exchange(shell->holdsIcon, false);
@@ -68,6 +82,8 @@ TEST_P(TrayIconAgainstShell, HoldsWhatTheShellHolds)
     auto icon = std::make_unique<TrayIcon>(nullptr, WM_APP, nullptr, &FakeNotify);
     EXPECT_EQ(icon->Show(), GetParam().shown);
     EXPECT_EQ(fake.asked, GetParam().onShow);
+    EXPECT_EQ(fake.version, GetParam().shown ? NOTIFYICON_VERSION_4 : 0u)
+        << "Enter on the icon would come as a right click";
     fake.asked.clear();
     icon.reset();
     EXPECT_EQ(fake.asked, GetParam().atTheEnd);
@@ -78,9 +94,64 @@ TEST_P(TrayIconAgainstShell, HoldsWhatTheShellHolds)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Shells, TrayIconAgainstShell,
-    ::testing::Values(ShellCase{"TakesTheIcon", {}, true, {NIM_ADD}, {NIM_DELETE}},
-                      ShellCase{"TakesItAfterATimeOut", {.addTimesOut = true}, true, {NIM_ADD, NIM_MODIFY}, {NIM_DELETE}},
+    ::testing::Values(ShellCase{"TakesTheIcon", {}, true, {NIM_ADD, NIM_SETVERSION}, {NIM_DELETE}},
+                      ShellCase{"TakesItAfterATimeOut", {.addTimesOut = true}, true,
+                                {NIM_ADD, NIM_MODIFY, NIM_SETVERSION}, {NIM_DELETE}},
                       ShellCase{"HasNoNotificationArea", {.notificationArea = false}, false, {NIM_ADD, NIM_MODIFY}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The shell broadcasts "TaskbarCreated" after it restarted, when it may still be too
+// busy to take the icon, and at times when it kept its icons.
+struct RestartCase {
+    const char* name;
+    bool lostTheIcons;
+    bool busy;
+    bool held;                            // what OnTaskbarCreated gives
+    std::vector<DWORD> onTaskbarCreated;  // what the shell is asked then
+};
+
+void PrintTo(const RestartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TrayIconAfterShellRestart : public ::testing::TestWithParam<RestartCase> {};
+
+// An icon refused at "TaskbarCreated" is not the program's: it is asked for again at
+// the next Show, and not removed at the end.
+TEST_P(TrayIconAfterShellRestart, HoldsWhatTheNewShellHolds)
+{
+    const RestartCase& c = GetParam();
+    FakeShell fake;
+    shell = &fake;
+    auto icon = std::make_unique<TrayIcon>(nullptr, WM_APP, nullptr, &FakeNotify);
+    ASSERT_TRUE(icon->Show());
+    fake.asked.clear();
+    if (c.lostTheIcons)
+        fake.Restart(c.busy);
+
+    EXPECT_EQ(icon->OnTaskbarCreated(), c.held);
+    EXPECT_EQ(fake.asked, c.onTaskbarCreated);
+    EXPECT_EQ(fake.version, c.held ? NOTIFYICON_VERSION_4 : 0u) << "Enter on the icon would come as a right click";
+
+    fake.notificationArea = true;
+    fake.asked.clear();
+    EXPECT_TRUE(icon->Show());
+    const std::vector<DWORD> askedAgain = c.held ? std::vector<DWORD>{} : std::vector<DWORD>{NIM_ADD, NIM_SETVERSION};
+    EXPECT_EQ(fake.asked, askedAgain) << "Show asks again for the icon only while the shell does not hold it";
+    fake.asked.clear();
+    icon.reset();
+    EXPECT_EQ(fake.asked, std::vector<DWORD>{NIM_DELETE});
+    shell = nullptr;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Shells, TrayIconAfterShellRestart,
+    ::testing::Values(RestartCase{"TakesTheIconAgain", true, false, true, {NIM_ADD, NIM_SETVERSION}},
+                      RestartCase{"IsBusy", true, true, false, {NIM_ADD, NIM_MODIFY}},
+                      RestartCase{"KeptTheIcons", false, false, true, {NIM_ADD, NIM_MODIFY, NIM_SETVERSION}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
