@@ -15,11 +15,11 @@ bool IsKeyDown(UINT key)
 
 }  // namespace
 
-bool GlobalHotkey::RegisterSelectedHotKey(int selectedIndex)
+HotkeyChange GlobalHotkey::RegisterSelectedHotKey(int selectedIndex)
 {
     const UINT chosen = HotkeyForChoice(selectedIndex);
     if (!chosen)
-        return false;
+        return HotkeyChange::NamesNoKey;
     const UINT previous = std::exchange(key_, 0);
     // Windows keeps a second registration for the same window and id beside the first
     // (both keys would toggle); Wine replaces the first. Freeing the current key first
@@ -28,11 +28,11 @@ bool GlobalHotkey::RegisterSelectedHotKey(int selectedIndex)
     if (previous)
         UnregisterHotKey(window_, kHotkeyId);
     if (TryRegister(chosen))
-        return true;
+        return HotkeyChange::Registered;
     // Another program holds the chosen key: keep the one that worked.
     if (previous && previous != chosen)
         TryRegister(previous);
-    return false;
+    return HotkeyChange::HeldElsewhere;
 }
 
 void GlobalHotkey::Unregister()

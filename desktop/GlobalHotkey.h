@@ -13,6 +13,13 @@ constexpr UINT HotkeyForChoice(int selectedIndex)
     return selectedIndex >= 0 && selectedIndex < kHotkeyChoices ? VK_F1 + static_cast<UINT>(selectedIndex) : 0;
 }
 
+// What became of a hotkey choice.
+enum class HotkeyChange {
+    Registered,     // the chosen key is the hotkey now
+    NamesNoKey,     // the choice names no key: nothing changed
+    HeldElsewhere,  // another program holds the chosen key: the current one is kept
+};
+
 // The global key that starts and stops the cycle: at most one function key, without
 // modifier keys, registered for the main window. Use it on the window's thread; no
 // registration outlives the object.
@@ -27,11 +34,10 @@ public:
     GlobalHotkey(const GlobalHotkey&) = delete;
     GlobalHotkey& operator=(const GlobalHotkey&) = delete;
 
-    // Makes the chosen key the hotkey in place of the current one; true when it is
-    // registered now. When another program holds it, the current key is kept and the
-    // result is false. An index that names no key changes nothing and gives false.
-    // Choosing the current key again retries its registration.
-    bool RegisterSelectedHotKey(int selectedIndex);
+    // Makes the chosen key the hotkey in place of the current one. When another
+    // program holds it, the current key is kept. Choosing the current key again
+    // retries its registration.
+    HotkeyChange RegisterSelectedHotKey(int selectedIndex);
     // Frees the key, as when the window closes.
     void Unregister();
     // The key registered now, or 0.

@@ -164,6 +164,9 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case kNoticeMessage:
         OnNotices();
         return 0;
+    case kHotkeyTakenMessage:
+        TellHotkeyTaken(static_cast<int>(wParam));
+        return 0;
     case kTrayMessage:
         if (BringsTheWindowBack(LOWORD(lParam)))
             Tray1DblClick();
@@ -243,7 +246,7 @@ bool TForm1::FormCreate()
     tray_ = std::make_unique<TrayIcon>(window_, kTrayMessage, smallIcon_.get(), &NotifyShell);
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     LetShellMessagesThrough();
-    hotkey_->RegisterSelectedHotKey(SelectedHotkeyIndex());
+    ChangeHotkey();
     return true;
 }
 
@@ -438,7 +441,47 @@ void TForm1::ComboBox1Change(int code)
                                      : static_cast<int>(SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                                      reinterpret_cast<LPARAM>(typed.c_str())));
     }
-    hotkey_->RegisterSelectedHotKey(SelectedHotkeyIndex());
+    ChangeHotkey();
+}
+
+// The box comes from a message of the window's own: at the start the window is still
+// being created, and in the middle of a pick the drop-down is still open.
+void TForm1::ChangeHotkey()
+{
+    const int chosen = SelectedHotkeyIndex();
+    if (hotkey_->RegisterSelectedHotKey(chosen) != desktop::HotkeyChange::HeldElsewhere)
+        return;
+    ShowRegisteredHotkey();
+    PostMessageW(window_, kHotkeyTakenMessage, static_cast<WPARAM>(chosen), 0);
+}
+
+// The choice names the key that toggles; with none at all, what the player chose stays.
+void TForm1::ShowRegisteredHotkey()
+{
+    const UINT key = hotkey_->RegisteredKey();
+    if (!key)
+        return;
+    hotkeyIndex_ = static_cast<int>(key - VK_F1);
+    SendMessageW(Control(IdComboBox1), CB_SETCURSEL, static_cast<WPARAM>(hotkeyIndex_), 0);
+}
+
+// One box at a time, as for refused keys.
+void TForm1::TellHotkeyTaken(int choice)
+{
+    if (hotkeyTakenShown_ || choice < 0 || choice >= desktop::kHotkeyChoices)
+        return;
+    hotkeyTakenShown_ = true;
+    MessageBoxW(window_, HotkeyTakenText(kHotkeyItems[static_cast<size_t>(choice)]).c_str(), desktop::kProgramTitle,
+                MB_OK | MB_ICONWARNING);
+    hotkeyTakenShown_ = false;
+}
+
+std::wstring TForm1::HotkeyTakenText(std::wstring_view keyName)
+{
+    constexpr std::wstring_view format = kHotkeyTakenFormat;
+    constexpr std::wstring_view placeholder = L"%ls";
+    const size_t at = format.find(placeholder);
+    return std::wstring(format.substr(0, at)).append(keyName).append(format.substr(at + placeholder.size()));
 }
 
 int TForm1::SelectedHotkeyIndex() const
@@ -453,7 +496,7 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    hotkey_->RegisterSelectedHotKey(SelectedHotkeyIndex());
+    ChangeHotkey();
 }
 
 void TForm1::Button3Click()

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Dpi.h"
 #include "FormLayout.h"
@@ -20,8 +21,9 @@ class GlobalHotkey;
 namespace keyloom::ui {
 
 // Messages of the main window's own.
-inline constexpr UINT kTrayMessage = WM_APP + 2;    // mouse activity on the tray icon
-inline constexpr UINT kNoticeMessage = WM_APP + 3;  // the key thread has told something (KeyThread::TakeNotices)
+inline constexpr UINT kTrayMessage = WM_APP + 2;         // mouse activity on the tray icon
+inline constexpr UINT kNoticeMessage = WM_APP + 3;       // the key thread has told something (KeyThread::TakeNotices)
+inline constexpr UINT kHotkeyTakenMessage = WM_APP + 4;  // another program holds the chosen key; wParam: its choice
 
 // The main window, Form1: the settings of the key cycle, the hotkey and the
 // target window, and the way to the Info message and to the notification area.
@@ -58,11 +60,19 @@ public:
         L"Игра не принимает нажатия: её окно запущено с правами администратора, а Keyloom — нет. "
         L"Закройте Keyloom и запустите его так же, от имени администратора.";
     static constexpr wchar_t kKeysNotTakenText[] = L"Окно игры не принимает нажатия от Keyloom.";
+    // What the player is told when the chosen hotkey cannot be had: %ls stands for
+    // its name (F1..F9).
+    static constexpr wchar_t kHotkeyTakenFormat[] =
+        L"Клавиша %ls занята другой программой (может быть, другим Keyloom). Выберите другую в «Горячие клавиши».";
+    static std::wstring HotkeyTakenText(std::wstring_view keyName);
 
 private:
     bool StartKeyThread();
     void OnNotices();
     void TellKeysRefused(Refusal refusal);
+    void ChangeHotkey();
+    void ShowRegisteredHotkey();
+    void TellHotkeyTaken(int choice);
     void TellWaits();
     void LetShellMessagesThrough();
 
@@ -110,7 +120,8 @@ private:
     HWND focus_ = nullptr;  // the control to give the keyboard focus to when active
     HWND targetWindow_ = nullptr;
     int hotkeyIndex_ = 0;
-    bool refusalShown_ = false;  // a box tells of refused keys now
+    bool refusalShown_ = false;      // a box tells of refused keys now
+    bool hotkeyTakenShown_ = false;  // a box tells of a hotkey another program holds now
     SpinEdit SpinEdit1{kMinInterval, kMaxInterval};
     SpinEdit SpinEdit2{kMinInterval, kMaxInterval};
     std::unique_ptr<desktop::KeyThread> keys_;

@@ -16,6 +16,7 @@ namespace keyloom::testing {
 namespace {
 
 using desktop::GlobalHotkey;
+using desktop::HotkeyChange;
 using desktop::HotkeyForChoice;
 using desktop::kHotkeyChoices;
 
@@ -189,7 +190,7 @@ TEST_P(ChosenKey, TogglesWhenPressed)
     const auto [index, key] = GetParam();
     if (!HotkeyIsFree(key))
         SKIP_UNLESS_OWN_PREFIX("another program holds this key");
-    ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(index));
+    ASSERT_EQ(hotkey_->RegisterSelectedHotKey(index), HotkeyChange::Registered);
     EXPECT_EQ(hotkey_->RegisteredKey(), key);
     EXPECT_EQ(Taps(key), 1);
 }
@@ -206,7 +207,7 @@ TEST_F(HotkeyPresses, EachChoiceLeavesExactlyTheChosenKeyToggling)
     const UINT keys[] = {FreeKey(0), FreeKey(1)};
     for (size_t chosen : {0u, 1u, 1u, 0u}) {
         SCOPED_TRACE(::testing::Message() << "after choosing F" << FreeChoice(chosen) + 1);
-        ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(chosen)));
+        ASSERT_EQ(hotkey_->RegisterSelectedHotKey(FreeChoice(chosen)), HotkeyChange::Registered);
         EXPECT_EQ(hotkey_->RegisteredKey(), keys[chosen]);
         for (size_t pressed : {0u, 1u})
             EXPECT_EQ(Taps(keys[pressed]), pressed == chosen ? 1 : 0) << "pressed F" << FreeChoice(pressed) + 1;
@@ -216,12 +217,12 @@ TEST_F(HotkeyPresses, EachChoiceLeavesExactlyTheChosenKeyToggling)
 
 TEST_F(HotkeyPresses, AnIndexNamingNoKeyRegistersNothingAndKeepsTheCurrentKey)
 {
-    EXPECT_FALSE(hotkey_->RegisterSelectedHotKey(-1));
+    EXPECT_EQ(hotkey_->RegisterSelectedHotKey(-1), HotkeyChange::NamesNoKey);
     EXPECT_EQ(hotkey_->RegisteredKey(), 0u);
 
-    ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(0)));
+    ASSERT_EQ(hotkey_->RegisterSelectedHotKey(FreeChoice(0)), HotkeyChange::Registered);
     for (int index : {-1, kHotkeyChoices, 100, INT_MIN}) {
-        EXPECT_FALSE(hotkey_->RegisterSelectedHotKey(index)) << index;
+        EXPECT_EQ(hotkey_->RegisterSelectedHotKey(index), HotkeyChange::NamesNoKey) << index;
         EXPECT_EQ(hotkey_->RegisteredKey(), FreeKey(0)) << index;
     }
     EXPECT_EQ(Taps(FreeKey(0)), 1);
@@ -233,11 +234,11 @@ TEST_F(HotkeyPresses, AKeyAnotherProgramHoldsIsNotTakenAndTheCurrentKeyKeepsWork
     HeldHotkey otherProgram(taken);
     ASSERT_TRUE(otherProgram.Held());
 
-    EXPECT_FALSE(hotkey_->RegisterSelectedHotKey(FreeChoice(1)));
+    EXPECT_EQ(hotkey_->RegisterSelectedHotKey(FreeChoice(1)), HotkeyChange::HeldElsewhere);
     EXPECT_EQ(hotkey_->RegisteredKey(), 0u);
 
-    ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(0)));
-    EXPECT_FALSE(hotkey_->RegisterSelectedHotKey(FreeChoice(1)));
+    ASSERT_EQ(hotkey_->RegisterSelectedHotKey(FreeChoice(0)), HotkeyChange::Registered);
+    EXPECT_EQ(hotkey_->RegisterSelectedHotKey(FreeChoice(1)), HotkeyChange::HeldElsewhere);
     EXPECT_EQ(hotkey_->RegisteredKey(), FreeKey(0));
     EXPECT_EQ(Taps(taken), 0);
     EXPECT_EQ(othersGot_, 1) << "the other program lost its key";
@@ -245,7 +246,7 @@ TEST_F(HotkeyPresses, AKeyAnotherProgramHoldsIsNotTakenAndTheCurrentKeyKeepsWork
 
     // Once the other program lets go, choosing the key again takes it.
     otherProgram.Free();
-    EXPECT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(1)));
+    EXPECT_EQ(hotkey_->RegisterSelectedHotKey(FreeChoice(1)), HotkeyChange::Registered);
     EXPECT_EQ(Taps(taken), 1);
     EXPECT_EQ(Taps(FreeKey(0)), 0);
 }
@@ -253,7 +254,7 @@ TEST_F(HotkeyPresses, AKeyAnotherProgramHoldsIsNotTakenAndTheCurrentKeyKeepsWork
 TEST_F(HotkeyPresses, AHeldKeyTogglesOnceAndAgainAfterItIsReleased)
 {
     const UINT key = FreeKey(0);
-    ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(0)));
+    ASSERT_EQ(hotkey_->RegisterSelectedHotKey(FreeChoice(0)), HotkeyChange::Registered);
     // Key-downs without a key-up are how the keyboard repeats a held key.
     EXPECT_EQ(TogglesFrom({Down(key), Down(key), Down(key), Down(key), Down(key)}), 1);
     EXPECT_EQ(TogglesFrom({Down(key), Down(key)}), 0) << "the key is still held";
@@ -273,7 +274,7 @@ class HotkeyEnding : public HotkeyPresses, public ::testing::WithParamInterface<
 TEST_P(HotkeyEnding, FreesTheKeyAndLeavesNoTimer)
 {
     const UINT key = FreeKey(0);
-    ASSERT_TRUE(hotkey_->RegisterSelectedHotKey(FreeChoice(0)));
+    ASSERT_EQ(hotkey_->RegisterSelectedHotKey(FreeChoice(0)), HotkeyChange::Registered);
     ASSERT_EQ(TogglesFrom({Down(key)}), 1);
 
     GetParam().end(hotkey_);

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <iterator>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,15 +111,13 @@ public:
         ASSERT_NO_FATAL_FAILURE(test.SetField(field, L""));
     }
 
-    // A second copy started: it shows its window without an error box, holds no F1,
-    // and F1 toggles the first copy's cycle.
+    // A second copy started: it shows its window, tells in a box that F1 is the first
+    // copy's and takes no F1 from it; F1 toggles the first copy's cycle.
     static void StartASecondCopy(DisturbedThenF1& test)
     {
-        test.second_ = std::make_unique<RunningProgram>(Keyloom(), ui::TForm1::kClassName);
-        ASSERT_NE(test.second_->Window(), nullptr) << "the second copy showed no window";
-        EXPECT_TRUE(IsWindowVisible(test.second_->Window()));
-        PumpMessages(300);
-        EXPECT_EQ(DialogOf(test.second_->Window()), nullptr) << "the second copy shows a box";
+        ASSERT_NO_FATAL_FAILURE(test.StartSecondCopy());
+        EXPECT_TRUE(IsWindowVisible(test.secondCopy_->Form()));
+        ASSERT_NO_FATAL_FAILURE(test.secondCopy_->CloseTakenKeyBox(L"F1"));
     }
 
     // An empty sequence: F1 starts a cycle that sends nothing, and F1 stops it.
@@ -134,8 +131,6 @@ public:
         EXPECT_TRUE(KeyDownTimes(test.Game().Records()).empty()) << "an empty sequence sent keys";
         ASSERT_NO_FATAL_FAILURE(test.SetField(ui::IdEdit1, L"1"));
     }
-
-    std::unique_ptr<RunningProgram> second_;
 };
 
 TEST_P(DisturbedThenF1, F1StillStartsAndStopsTheCycle)

@@ -119,10 +119,19 @@ void KeyloomSession::StartKeyloomBesideGames(int games, GameBehaviour behaviour)
     ASSERT_NO_FATAL_FAILURE(OpenGames(games, behaviour));
     {
         const ScopedEnvironment fault(L"KEYLOOM_FAULT", fault_);
-        keyloom_ = std::make_unique<RunningProgram>(program_, ui::TForm1::kClassName);
+        keyloom_ = std::make_unique<KeyloomCopy>(program_);
     }
     ASSERT_NE(Form(), nullptr) << "Keyloom showed no window";
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [] { return !HotkeyIsFree(VK_F1); })) << "Keyloom registers F1 at start";
+}
+
+void KeyloomSession::StartSecondCopy()
+{
+    // Right of the first place, clear of it and above the games.
+    constexpr POINT kAside = {368, 0};
+    ASSERT_TRUE(MoveByCaption(Form(), kAside)) << "the first copy was not dragged aside";
+    secondCopy_ = std::make_unique<KeyloomCopy>(program_);
+    ASSERT_NE(secondCopy_->Form(), nullptr) << "the second copy showed no window";
 }
 
 void KeyloomSession::OpenGames(int count, GameBehaviour behaviour)
@@ -160,18 +169,30 @@ StandInGame& KeyloomSession::GameOf(HWND window) const
     return **std::ranges::find_if(games_, [&](const auto& game) { return game->Window() == window; });
 }
 
-void KeyloomSession::SetField(HWND field, std::wstring_view text)
+void KeyloomCopy::CloseTakenKeyBox(const std::wstring& key) const
+{
+    HWND box = nullptr;
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return (box = Dialog()) != nullptr; }))
+        << "no box tells that " << ::testing::PrintToString(key) << " is taken";
+    EXPECT_EQ(TextOf(box), L"Keyloom");
+    EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), ui::TForm1::HotkeyTakenText(key));
+    EXPECT_EQ(CountDialogsOf(Form()), 1u) << "a box over the box";
+    ClickWindow(GetDlgItem(box, IDOK));
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !IsWindow(box); })) << "the box did not close";
+}
+
+void KeyloomCopy::SetField(HWND field, std::wstring_view text)
 {
     ASSERT_TRUE(ReplaceText(field, text))
         << "typed into control " << GetDlgCtrlID(field) << ", which holds " << ::testing::PrintToString(TextOf(field));
 }
 
-void KeyloomSession::PickEntry(size_t index)
+void KeyloomCopy::PickEntry(size_t index)
 {
     ASSERT_TRUE(PickListEntry(Control(ui::IdListBox1), index)) << "entry " << index << " was not selected";
 }
 
-void KeyloomSession::PickGame(const StandInGame& game)
+void KeyloomCopy::PickGame(const StandInGame& game)
 {
     std::vector<std::wstring> entries;
     ClickButton(ui::IdDaxsq);
@@ -184,12 +205,12 @@ void KeyloomSession::PickGame(const StandInGame& game)
     ASSERT_NO_FATAL_FAILURE(PickEntry(static_cast<size_t>(entry - entries.begin())));
 }
 
-void KeyloomSession::PickHotkey(size_t index)
+void KeyloomCopy::PickHotkey(size_t index)
 {
     ASSERT_TRUE(PickComboItem(Control(ui::IdComboBox1), index)) << "hotkey choice " << index << " was not picked";
 }
 
-void KeyloomSession::EnterCycle(const CycleSettings& cycle)
+void KeyloomCopy::EnterCycle(const CycleSettings& cycle)
 {
     ASSERT_NO_FATAL_FAILURE(SetField(ui::IdEdit1, std::wstring(cycle.sequence.begin(), cycle.sequence.end())));
     ASSERT_NO_FATAL_FAILURE(SetField(ui::IdSpinEdit1, std::to_wstring(cycle.clickMs)));

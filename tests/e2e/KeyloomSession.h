@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CycleSchedule.h"
@@ -44,12 +45,46 @@ std::wstring EntryFor(HWND game);
 HWND DialogOf(HWND window);
 size_t CountDialogsOf(HWND window);
 
+// One copy of Keyloom, driven as the user drives it: the driver only clicks and types.
+class KeyloomCopy : public RunningProgram {
+public:
+    explicit KeyloomCopy(std::wstring program) : RunningProgram(std::move(program), ui::TForm1::kClassName) {}
+
+    HWND Form() const { return Window(); }
+    HWND Control(ui::ControlId id) const
+    {
+        const ui::ControlId parent = ui::ParentOf(id);
+        return GetDlgItem(parent == ui::IdForm ? Form() : GetDlgItem(Form(), parent), id);
+    }
+    // Keyloom's message box or other dialog, if one is open.
+    HWND Dialog() const { return DialogOf(Form()); }
+    // Expects one box, captioned "Keyloom", telling that `key` is another program's,
+    // and closes it.
+    void CloseTakenKeyBox(const std::wstring& key) const;
+
+    // Replaces the field's text by typing, and waits until it holds `text`.
+    static void SetField(HWND field, std::wstring_view text);
+    void SetField(ui::ControlId id, std::wstring_view text) { SetField(Control(id), text); }
+    void ClickButton(ui::ControlId id) { ClickWindow(Control(id)); }
+    void PickEntry(size_t index);
+    // Refreshes the list and picks `game`'s entry in it.
+    void PickGame(const StandInGame& game);
+    // Picks the hotkey choice `index` (F1 + index) with the mouse, from the drop-down.
+    void PickHotkey(size_t index);
+    // Types the sequence and the two waits into their fields.
+    void EnterCycle(const CycleSettings& cycle);
+};
+
 // Keyloom and stand-in games as the user sees them; the driver only clicks and types.
+// What it does in Keyloom's window goes to the copy started first.
 class KeyloomSession {
 protected:
     // Opens `games` stand-in games, each behaving as `behaviour` says, then starts
     // Keyloom and waits until it holds F1.
     void StartKeyloomBesideGames(int games, GameBehaviour behaviour = {});
+    // A second copy of Keyloom beside the first, as a player runs one per game window.
+    // Both start at the same place: the first is dragged aside before.
+    void StartSecondCopy();
     // Games side by side below Keyloom's window, each clicked once, so the last one
     // opened is the most recently activated.
     void OpenGames(int count, GameBehaviour behaviour = {});
@@ -60,31 +95,22 @@ protected:
     // FaultyPlatform.cpp).
     void UseFaultyPlatform(std::wstring fault);
 
-    HWND Form() const { return keyloom_->Window(); }
-    HWND Control(ui::ControlId id) const
-    {
-        const ui::ControlId parent = ui::ParentOf(id);
-        return GetDlgItem(parent == ui::IdForm ? Form() : GetDlgItem(Form(), parent), id);
-    }
-    // Keyloom's message box or other dialog, if one is open.
-    HWND Dialog() const { return DialogOf(Form()); }
+    HWND Form() const { return keyloom_->Form(); }
+    HWND Control(ui::ControlId id) const { return keyloom_->Control(id); }
+    HWND Dialog() const { return keyloom_->Dialog(); }
     // Uppermost first, as the list shows them.
     std::vector<HWND> GamesTopDown() const;
     StandInGame& GameOf(HWND window) const;
     // The game opened last.
     StandInGame& Game() const { return *games_.back(); }
 
-    // Replaces the field's text by typing, and waits until it holds `text`.
-    void SetField(HWND field, std::wstring_view text);
-    void SetField(ui::ControlId id, std::wstring_view text) { SetField(Control(id), text); }
-    void ClickButton(ui::ControlId id) { ClickWindow(Control(id)); }
-    void PickEntry(size_t index);
-    // Refreshes the list and picks `game`'s entry in it.
-    void PickGame(const StandInGame& game);
-    // Picks the hotkey choice `index` (F1 + index) with the mouse, from the drop-down.
-    void PickHotkey(size_t index);
-    // Types the sequence and the two waits into their fields.
-    void EnterCycle(const CycleSettings& cycle);
+    static void SetField(HWND field, std::wstring_view text) { KeyloomCopy::SetField(field, text); }
+    void SetField(ui::ControlId id, std::wstring_view text) { keyloom_->SetField(id, text); }
+    void ClickButton(ui::ControlId id) { keyloom_->ClickButton(id); }
+    void PickEntry(size_t index) { keyloom_->PickEntry(index); }
+    void PickGame(const StandInGame& game) { keyloom_->PickGame(game); }
+    void PickHotkey(size_t index) { keyloom_->PickHotkey(index); }
+    void EnterCycle(const CycleSettings& cycle) { keyloom_->EnterCycle(cycle); }
     // Presses `key`; returns the time taken just before SendInput injected the press.
     static int64_t PressHotkey(WORD key);
 
@@ -106,7 +132,8 @@ protected:
     std::wstring program_ = Keyloom();
     std::wstring fault_;  // KEYLOOM_FAULT for it, if any
     std::vector<std::unique_ptr<StandInGame>> games_;
-    std::unique_ptr<RunningProgram> keyloom_;
+    std::unique_ptr<KeyloomCopy> keyloom_;
+    std::unique_ptr<KeyloomCopy> secondCopy_;  // after StartSecondCopy
 };
 
 }  // namespace keyloom::testing

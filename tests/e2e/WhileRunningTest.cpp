@@ -211,18 +211,21 @@ TEST_F(Running, AHotkeyPickedWithTheMouseTogglesTheCycleAndF1NoLonger)
     ExpectHotkeyStartsNothing(VK_F1);
 }
 
-// Picking a key another program holds keeps F1 the hotkey; once that program frees
-// the key, "Применить" takes it.
-TEST_F(Running, AKeyHeldElsewhereLeavesF1UntilApplyTakesItOnceFreed)
+// Picking a key another program holds is told in a box and keeps F1 the hotkey, which
+// the choice shows again; once that program frees the key, picking it takes it.
+TEST_F(Running, AKeyHeldElsewhereIsToldAndLeavesF1UntilPickedOnceFreed)
 {
     ASSERT_NO_FATAL_FAILURE(SetUpCycle(kPlayersCycle));
     HeldHotkey other(VK_F3);
     ASSERT_TRUE(other.Held());
-    ASSERT_NO_FATAL_FAILURE(PickHotkey(ChoiceOf(VK_F3)));
+    const HWND combo = Control(ui::IdComboBox1);
+    ASSERT_TRUE(ClickComboItem(combo, ChoiceOf(VK_F3)));
+    ASSERT_NO_FATAL_FAILURE(keyloom_->CloseTakenKeyBox(L"F3"));
+    EXPECT_EQ(TextOf(combo), L"F1");
     ExpectHotkeyToggles(VK_F1);
 
     other.Free();
-    ASSERT_NO_FATAL_FAILURE(ClickApply());
+    ASSERT_NO_FATAL_FAILURE(PickHotkey(ChoiceOf(VK_F3)));
     ExpectHotkeyToggles(VK_F3);
     ExpectHotkeyStartsNothing(VK_F1);
 }

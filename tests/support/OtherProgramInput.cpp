@@ -131,13 +131,30 @@ bool OpenAndCloseDropDown(HWND combo)
     return PumpUntil(kReactionTimeoutMs, [&] { return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0); });
 }
 
+namespace {
+
+// Where the mouse holds the window's caption: its middle, clear of the buttons.
+POINT CaptionGrip(const RECT& window)
+{
+    return {(window.left + window.right) / 2,
+            static_cast<LONG>(window.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYSMCAPTION) / 2)};
+}
+
+bool AwaitWindowAt(HWND window, POINT topLeft)
+{
+    RECT now{};
+    return PumpUntil(kReactionTimeoutMs,
+                     [&] { return GetWindowRect(window, &now) && now.left == topLeft.x && now.top == topLeft.y; });
+}
+
+}  // namespace
+
 bool DragByCaption(HWND window, POINT step, int steps)
 {
     RECT before;
     if (!GetWindowRect(window, &before))
         return false;
-    const POINT grab = {(before.left + before.right) / 2, static_cast<LONG>(before.top + GetSystemMetrics(SM_CYFRAME) +
-                                                                            GetSystemMetrics(SM_CYSMCAPTION) / 2)};
+    const POINT grab = CaptionGrip(before);
     HoldMouseButton(grab, true);
     for (int i = -steps; i <= steps; ++i) {
         const int away = steps - std::abs(i);
@@ -145,22 +162,38 @@ bool DragByCaption(HWND window, POINT step, int steps)
         PumpMessages(40);
     }
     HoldMouseButton(grab, false);
-    RECT after{};
-    return PumpUntil(kReactionTimeoutMs, [&] {
-        return GetWindowRect(window, &after) && after.left == before.left && after.top == before.top;
-    });
+    return AwaitWindowAt(window, {before.left, before.top});
 }
 
-bool PickComboItem(HWND combo, size_t index)
+bool MoveByCaption(HWND window, POINT offset)
+{
+    constexpr int kSteps = 8;
+    RECT before;
+    if (!GetWindowRect(window, &before))
+        return false;
+    const POINT grab = CaptionGrip(before);
+    HoldMouseButton(grab, true);
+    for (int i = 1; i <= kSteps; ++i) {
+        MoveMouse({grab.x + offset.x * i / kSteps, grab.y + offset.y * i / kSteps});
+        PumpMessages(40);
+    }
+    HoldMouseButton({grab.x + offset.x, grab.y + offset.y}, false);
+    return AwaitWindowAt(window, {before.left + offset.x, before.top + offset.y});
+}
+
+bool ClickComboItem(HWND combo, size_t index)
 {
     const HWND list = DropDown(combo);
     if (!list)
         return false;
     ClickAt(ListEntryPoint(list, index));
-    return PumpUntil(kReactionTimeoutMs, [&] {
-        return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) &&
-               SendMessageW(combo, CB_GETCURSEL, 0, 0) == LRESULT(index);
-    });
+    return PumpUntil(kReactionTimeoutMs, [&] { return !SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0); });
+}
+
+bool PickComboItem(HWND combo, size_t index)
+{
+    return ClickComboItem(combo, index) &&
+           PumpUntil(kReactionTimeoutMs, [&] { return SendMessageW(combo, CB_GETCURSEL, 0, 0) == LRESULT(index); });
 }
 
 }  // namespace keyloom::testing

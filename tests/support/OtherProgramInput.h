@@ -50,7 +50,9 @@ POINT ListEntryPoint(HWND list, size_t index);
 // Clicks the list's entry `index` and waits until it is selected.
 bool PickListEntry(HWND list, size_t index);
 // Opens the drop-down combo box's list with a click on its arrow, clicks the item
-// `index` in it and waits until the list has closed with that item selected.
+// `index` in it and waits until the list has closed.
+bool ClickComboItem(HWND combo, size_t index);
+// ClickComboItem, then a wait until that item is selected.
 bool PickComboItem(HWND combo, size_t index);
 // Opens the drop-down combo box's list with a click on its arrow and closes it with
 // another, changing nothing; false when it did not open and close.
@@ -59,5 +61,7 @@ bool OpenAndCloseDropDown(HWND combo);
 // away and as many back, as the system's move loop follows; true when the window is
 // back where it was.
 bool DragByCaption(HWND window, POINT step, int steps);
+// Drags the window by its caption `offset` away and lets go; true when it is there.
+bool MoveByCaption(HWND window, POINT offset);
 
 }  // namespace keyloom::testing
