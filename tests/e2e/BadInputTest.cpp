@@ -33,6 +33,10 @@ TEST_F(BadInput, PastedLongSequenceIsWalkedInOrder)
     PressWithControl('V');
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return TextOf(Control(ui::IdEdit1)).size() == kLength; }))
         << "the field holds " << TextOf(Control(ui::IdEdit1)).size() << " characters";
+    // Wine's edit control takes about a third of a second, once, to draw the pasted
+    // text; an F1 pressed meanwhile would be taken only then, later than the stop's
+    // bound. The drawing is asked for now and waited for.
+    UpdateWindow(Control(ui::IdEdit1));
 
     const HotkeyRun run = RunUntilKeys(Game(), 12);
     const std::vector<DeliveredKey> keys = KeyloomKeys(Game().Records(), run.startPressUs);

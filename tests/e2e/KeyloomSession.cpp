@@ -236,7 +236,9 @@ int64_t KeyloomSession::StopAndExpectQuiet(const StandInGame& game, WORD key)
 {
     const int64_t pressUs = PressHotkey(key);
     PumpMessages(kQuietAfterStopMs);
-    EXPECT_TRUE(KeyDownTimes(game.Records(), pressUs + kStopGraceUs).empty()) << "keys came after the stop";
+    const std::vector<int64_t> late = KeyDownTimes(game.Records(), pressUs + kStopGraceUs);
+    EXPECT_TRUE(late.empty()) << late.size() << " keys came after the stop, the last "
+                              << (late.empty() ? 0 : late.back() - pressUs) << " us after the press";
     return pressUs;
 }
 
