@@ -9,7 +9,8 @@
 # process holds (USER, GDI, windows, kernel handles) stay as they were after the
 # first 1,000 steps, neither its private memory nor that of the prefix's wineserver
 # has grown, and it still stops on F1 and closes normally. It checks every 10,000
-# steps, so a leak fails it long before the last step.
+# steps, so a leak fails it long before the last step; a check that differs is taken
+# again 3 s later, and fails only if it still differs.
 # Under Wine a process's handles, waitable timers, events, threads and queued
 # messages live in wineserver, not in the process: keyloom_driver counts the handles
 # from the system's handle list (which wineserver answers), and wineserver's own
@@ -38,6 +39,8 @@ memory_slack_kib=256
 # never read about 100, so one of either per tick passes this within 3,000 ticks,
 # before the first check, and would reach some 10 MiB by the last tick.
 server_slack_kib=256
+# A sample that differs is taken again after this long before it fails the run.
+resample_after_s=3
 scripts=$(realpath "$(dirname "$0")/../../scripts")
 source "$scripts/wine-lib.sh"
 prefix=$build/wineprefix
@@ -180,7 +183,16 @@ for checkpoint in $(seq $((first_ticks + check_every)) "$check_every" $((ticks -
   echo "after $sampled_keys keys ($(($(date +%s) - started)) s): $objects; $handle_types;" \
     "private dirty $private KiB; wineserver $server_private KiB"
   found=$(problems)
-  [[ -z $found ]] || { figures; fail "after $sampled_keys keys: ${found//$'\n'/; }"; }
+  if [[ -n $found ]]; then
+    # A handle a system call holds for a moment (Wine's own, inside a call the cycle
+    # makes) can be caught by a sample; a leak is still there a moment later.
+    echo "after $sampled_keys keys: ${found//$'\n'/; }; sampling again"
+    sleep "$resample_after_s"
+    take_sample
+    echo "after $sampled_keys keys: $objects; $handle_types; private dirty $private KiB; wineserver $server_private KiB"
+    found=$(problems)
+    [[ -z $found ]] || { figures; fail "after $sampled_keys keys: ${found//$'\n'/; }"; }
+  fi
 done
 figures
 
