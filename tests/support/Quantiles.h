@@ -8,12 +8,13 @@
 
 namespace keyloom::testing {
 
-// The value at place `values.size() * part` (rounded down) in ascending order: part 0.5
-// gives the median (the upper of the two middle values of an even count), 0.25 the
-// lower quartile. `values` must not be empty, and part must lie in [0, 1).
-inline int64_t Quantile(std::vector<int64_t> values, double part)
+// The value at place `values.size() * fraction` (rounded down) in ascending order: a
+// fraction of 0.5 gives the median (the upper of the two middle values of an even
+// count), 0.25 the lower quartile. `values` must not be empty, and the fraction must
+// lie in [0, 1).
+inline int64_t Quantile(std::vector<int64_t> values, double fraction)
 {
-    const auto at = values.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(values.size()) * part);
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(values.size()) * fraction);
     std::ranges::nth_element(values, at);
     return *at;
 }
