@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Footprint of the finished Keyloom.exe: the program file's size by part (code,
+# Footprint of the finished Keyloom.exe: the program file's size by contents (code,
 # data, resources... from its section sizes) and, under Wine beside a stand-in
 # game, the time to the main window against that of a bare window program built
 # the same way (bench/BareWindow.cpp), CPU and wake-ups while idle and while the
@@ -35,48 +35,48 @@ probe() { scripts/wine-run "$prefix" "$build/tests/support/keyloom_driver.exe" "
 object_counts() { sed -n 1p <<<"$1"; }
 handle_types() { sed -n 's/^handle types: //p' <<<"$1"; }
 
-# Bytes of each part of a PE file, by the kind of its sections, as "part bytes" lines:
+# Bytes of each kind of contents of a PE file, by its sections, as "kind bytes" lines:
 # the contents of the sections, then what headers and alignment add up to the file.
-pe_parts() {
-  local exe=$1 index name size part sections=0
+pe_contents() {
+  local exe=$1 index name size kind sections=0
   declare -A bytes=()
   while read -r index name size; do
     [[ $index =~ ^[0-9]+$ ]] || continue
     case $name in
-      .text) part=code ;;
-      .rdata) part="read-only data" ;;
+      .text) kind=code ;;
+      .rdata) kind="read-only data" ;;
       .bss) continue ;;  # zero-filled at load: no bytes in the file
-      .data | .CRT | .tls) part=data ;;
-      .eh_fram* | .pdata | .xdata) part="unwind tables" ;;
-      .idata) part=imports ;;
-      .reloc) part=relocations ;;
-      .rsrc) part=resources ;;
-      *) part="other sections" ;;
+      .data | .CRT | .tls) kind=data ;;
+      .eh_fram* | .pdata | .xdata) kind="unwind tables" ;;
+      .idata) kind=imports ;;
+      .reloc) kind=relocations ;;
+      .rsrc) kind=resources ;;
+      *) kind="other sections" ;;
     esac
-    bytes[$part]=$((${bytes[$part]:-0} + 16#$size))
+    bytes[$kind]=$((${bytes[$kind]:-0} + 16#$size))
     sections=$((sections + 16#$size))
   done < <(x86_64-w64-mingw32-objdump -h "$exe" | awk '{ print $1, $2, $3 }')
-  for part in code "read-only data" data "unwind tables" imports relocations resources "other sections"; do
-    [[ -n ${bytes[$part]:-} ]] && echo "$part ${bytes[$part]}"
+  for kind in code "read-only data" data "unwind tables" imports relocations resources "other sections"; do
+    [[ -n ${bytes[$kind]:-} ]] && echo "$kind ${bytes[$kind]}"
   done
   echo "headers and alignment $(($(stat -c %s "$exe") - sections))"
 }
 kib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1024 }'; }
 
-# The parts of the shipped program and, when another build runs here, of that one.
+# The contents of the shipped program and, when another build runs here, of that one.
 size_table() {
-  local measured="" line part bytes
+  local measured="" line kind bytes
   [[ $(realpath "$keyloom_exe") != $(realpath "$shipped_exe") ]] && measured=$(basename "$build")
-  echo "| part of Keyloom.exe | win32 (shipped), KiB |${measured:+ $measured (measured here), KiB |}"
+  echo "| contents of Keyloom.exe | win32 (shipped), KiB |${measured:+ $measured (measured here), KiB |}"
   echo "|---|---|${measured:+---|}"
   declare -A other=()
   if [[ -n $measured ]]; then
-    while read -r line; do other[${line% *}]=${line##* }; done < <(pe_parts "$keyloom_exe")
+    while read -r line; do other[${line% *}]=${line##* }; done < <(pe_contents "$keyloom_exe")
   fi
   while read -r line; do
-    part=${line% *} bytes=${line##* }
-    echo "| $part | $(kib "$bytes") |${measured:+ $(kib "${other[$part]:-0}") |}"
-  done < <(pe_parts "$shipped_exe")
+    kind=${line% *} bytes=${line##* }
+    echo "| $kind | $(kib "$bytes") |${measured:+ $(kib "${other[$kind]:-0}") |}"
+  done < <(pe_contents "$shipped_exe")
   echo "| **file** | **$(kib "$(stat -c %s "$shipped_exe")")** |${measured:+ **$(kib "$(stat -c %s "$keyloom_exe")")** |}"
 }
 
@@ -169,7 +169,7 @@ paced_run_keys=$(key_downs "$paced_keys")
 
 WINEPREFIX=$prefix "$wine_dir/wineserver" -k
 
-echo "Keyloom.exe: the program file by part (section contents)"
+echo "Keyloom.exe: the program file by kind (section contents)"
 echo
 size_table
 echo

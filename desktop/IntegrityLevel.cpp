@@ -18,10 +18,10 @@ std::optional<DWORD> IntegrityLevelOfToken(HANDLE token)
     if (!GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size))
         return std::nullopt;
     const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
-    const UCHAR parts = *GetSidSubAuthorityCount(sid);
-    if (parts == 0)
+    const UCHAR subAuthorities = *GetSidSubAuthorityCount(sid);
+    if (subAuthorities == 0)
         return std::nullopt;
-    return *GetSidSubAuthority(sid, parts - 1u);
+    return *GetSidSubAuthority(sid, subAuthorities - 1u);
 }
 
 WindowIntegrity IntegrityOf(HANDLE process)

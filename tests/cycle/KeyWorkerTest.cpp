@@ -21,7 +21,7 @@ public:
     void KeysRefused(Refusal) override {}
 };
 
-// The key thread's parts as the program wires them, against games that read their
+// The key thread's pieces as the program wires them, against games that read their
 // messages once per frame, in simulated time: the alarm and the game's frames come
 // in the order of their times, and each report reaches the worker at once.
 class FramedGameLoop {
