@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <array>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -391,12 +392,17 @@ void TForm1::OnNotices()
 // refuses again, and that only stops the cycle.
 void TForm1::TellKeysRefused(Refusal refusal)
 {
-    if (refusalShown_)
+    WarnOnce(refusalShown_, refusal == Refusal::HigherRights ? kKeysRefusedText : kKeysNotTakenText);
+}
+
+// While a box of the kind `shown` stands for is up, another of its kind is not shown.
+void TForm1::WarnOnce(bool& shown, const wchar_t* text)
+{
+    if (shown)
         return;
-    refusalShown_ = true;
-    MessageBoxW(window_, refusal == Refusal::HigherRights ? kKeysRefusedText : kKeysNotTakenText,
-                desktop::kProgramTitle, MB_OK | MB_ICONWARNING);
-    refusalShown_ = false;
+    shown = true;
+    MessageBoxW(window_, text, desktop::kProgramTitle, MB_OK | MB_ICONWARNING);
+    shown = false;
 }
 
 // Each tick takes the waits' values at that tick: the key thread hears of every change.
@@ -452,6 +458,8 @@ void TForm1::ChangeHotkey()
     if (hotkey_->RegisterSelectedHotKey(chosen) != desktop::HotkeyChange::HeldElsewhere)
         return;
     ShowRegisteredHotkey();
+    // Silent by design when refused: the post fails only on a queue of 10,000 messages,
+    // which a window thread that answers never holds; the choice shows the right key.
     PostMessageW(window_, kHotkeyTakenMessage, static_cast<WPARAM>(chosen), 0);
 }
 
@@ -468,20 +476,16 @@ void TForm1::ShowRegisteredHotkey()
 // One box at a time, as for refused keys.
 void TForm1::TellHotkeyTaken(int choice)
 {
-    if (hotkeyTakenShown_ || choice < 0 || choice >= desktop::kHotkeyChoices)
-        return;
-    hotkeyTakenShown_ = true;
-    MessageBoxW(window_, HotkeyTakenText(kHotkeyItems[static_cast<size_t>(choice)]).c_str(), desktop::kProgramTitle,
-                MB_OK | MB_ICONWARNING);
-    hotkeyTakenShown_ = false;
+    if (choice >= 0 && choice < desktop::kHotkeyChoices)
+        WarnOnce(hotkeyTakenShown_, HotkeyTakenText(kHotkeyItems[static_cast<size_t>(choice)]).c_str());
 }
 
-std::wstring TForm1::HotkeyTakenText(std::wstring_view keyName)
+// user32's own formatting, as the spin edit writes its numbers.
+std::wstring TForm1::HotkeyTakenText(const wchar_t* keyName)
 {
-    constexpr std::wstring_view format = kHotkeyTakenFormat;
-    constexpr std::wstring_view placeholder = L"%ls";
-    const size_t at = format.find(placeholder);
-    return std::wstring(format.substr(0, at)).append(keyName).append(format.substr(at + placeholder.size()));
+    wchar_t text[std::size(kHotkeyTakenFormat) + 8];  // the format with a key's name for %ls
+    wsprintfW(text, kHotkeyTakenFormat, keyName);
+    return text;
 }
 
 int TForm1::SelectedHotkeyIndex() const

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "Dpi.h"
 #include "FormLayout.h"
@@ -64,12 +63,13 @@ public:
     // its name (F1..F9).
     static constexpr wchar_t kHotkeyTakenFormat[] =
         L"Клавиша %ls занята другой программой (может быть, другим Keyloom). Выберите другую в «Горячие клавиши».";
-    static std::wstring HotkeyTakenText(std::wstring_view keyName);
+    static std::wstring HotkeyTakenText(const wchar_t* keyName);
 
 private:
     bool StartKeyThread();
     void OnNotices();
     void TellKeysRefused(Refusal refusal);
+    void WarnOnce(bool& shown, const wchar_t* text);
     void ChangeHotkey();
     void ShowRegisteredHotkey();
     void TellHotkeyTaken(int choice);

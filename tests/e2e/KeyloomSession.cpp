@@ -175,7 +175,7 @@ void KeyloomCopy::CloseTakenKeyBox(const std::wstring& key) const
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return (box = Dialog()) != nullptr; }))
         << "no box tells that " << ::testing::PrintToString(key) << " is taken";
     EXPECT_EQ(TextOf(box), L"Keyloom");
-    EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), ui::TForm1::HotkeyTakenText(key));
+    EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), ui::TForm1::HotkeyTakenText(key.c_str()));
     EXPECT_EQ(CountDialogsOf(Form()), 1u) << "a box over the box";
     ClickWindow(GetDlgItem(box, IDOK));
     ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return !IsWindow(box); })) << "the box did not close";

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TrayIcon.h"
@@ -71,24 +72,39 @@ void PrintTo(const ShellCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class TrayIconAgainstShell : public ::testing::TestWithParam<ShellCase> {};
+// A tray icon against the fake shell, which the case may set up first.
+template <typename Case>
+class AgainstFakeShell : public ::testing::TestWithParam<Case> {
+protected:
+    explicit AgainstFakeShell(FakeShell start = {}) : fake(std::move(start)) { shell = &fake; }
+    ~AgainstFakeShell() override { shell = nullptr; }
+
+    // With version 4 Enter on the icon comes as NIN_KEYSELECT; with 0, as a right click.
+    void ExpectVersion4WhenHeld(bool held) const
+    {
+        EXPECT_EQ(fake.version, held ? NOTIFYICON_VERSION_4 : 0u) << "Enter on the icon would come as a right click";
+    }
+
+    FakeShell fake;
+    std::unique_ptr<TrayIcon> icon = std::make_unique<TrayIcon>(nullptr, WM_APP, nullptr, &FakeNotify);
+};
+
+class TrayIconAgainstShell : public AgainstFakeShell<ShellCase> {
+protected:
+    TrayIconAgainstShell() : AgainstFakeShell(GetParam().shell) {}
+};
 
 // The icon the shell holds after Show is the program's to keep and to remove at the
 // end, however the shell reported the add; one it refused is asked for again.
 TEST_P(TrayIconAgainstShell, HoldsWhatTheShellHolds)
 {
-    FakeShell fake = GetParam().shell;
-    shell = &fake;
-    auto icon = std::make_unique<TrayIcon>(nullptr, WM_APP, nullptr, &FakeNotify);
     EXPECT_EQ(icon->Show(), GetParam().shown);
     EXPECT_EQ(fake.asked, GetParam().onShow);
-    EXPECT_EQ(fake.version, GetParam().shown ? NOTIFYICON_VERSION_4 : 0u)
-        << "Enter on the icon would come as a right click";
+    ExpectVersion4WhenHeld(GetParam().shown);
     fake.asked.clear();
     icon.reset();
     EXPECT_EQ(fake.asked, GetParam().atTheEnd);
     EXPECT_FALSE(fake.holdsIcon) << "the icon is left behind";
-    shell = nullptr;
 }
 
 // clang-format off
@@ -116,16 +132,13 @@ void PrintTo(const RestartCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class TrayIconAfterShellRestart : public ::testing::TestWithParam<RestartCase> {};
+class TrayIconAfterShellRestart : public AgainstFakeShell<RestartCase> {};
 
 // An icon refused at "TaskbarCreated" is not the program's: it is asked for again at
 // the next Show, and not removed at the end.
 TEST_P(TrayIconAfterShellRestart, HoldsWhatTheNewShellHolds)
 {
     const RestartCase& c = GetParam();
-    FakeShell fake;
-    shell = &fake;
-    auto icon = std::make_unique<TrayIcon>(nullptr, WM_APP, nullptr, &FakeNotify);
     ASSERT_TRUE(icon->Show());
     fake.asked.clear();
     if (c.lostTheIcons)
@@ -133,7 +146,7 @@ TEST_P(TrayIconAfterShellRestart, HoldsWhatTheNewShellHolds)
 
     EXPECT_EQ(icon->OnTaskbarCreated(), c.held);
     EXPECT_EQ(fake.asked, c.onTaskbarCreated);
-    EXPECT_EQ(fake.version, c.held ? NOTIFYICON_VERSION_4 : 0u) << "Enter on the icon would come as a right click";
+    ExpectVersion4WhenHeld(c.held);
 
     fake.notificationArea = true;
     fake.asked.clear();
@@ -143,7 +156,6 @@ TEST_P(TrayIconAfterShellRestart, HoldsWhatTheNewShellHolds)
     fake.asked.clear();
     icon.reset();
     EXPECT_EQ(fake.asked, std::vector<DWORD>{NIM_DELETE});
-    shell = nullptr;
 }
 
 // clang-format off
