@@ -7,7 +7,7 @@
 # reads each message as it comes and against one that reads them once per 33 ms
 # frame, as a game does, memory and window-system objects. CPU, wake-ups and memory are read from Linux (/proc) for the Wine process
 # that runs Keyloom.exe. Prints Markdown tables; takes about 2 minutes once both
-# builds and the prefix are made.
+# builds and the prefix are made. docs/measurements.md holds the tables of past runs.
 # usage: bench/footprint.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -19,7 +19,8 @@
 #    it hangs, each press with a click right behind it.
 # Each run of 1 to 3 lasts SECONDS, in REPEATS rounds, the cases taking turns; the
 # first table shows the median of each figure over the rounds. With the defaults
-# (30 s, 5 rounds) it takes about 45 minutes on an idle machine.
+# (30 s, 5 rounds) it takes about 45 minutes on an idle machine. docs/measurements.md
+# holds the tables of past runs.
 # usage: bench/run.sh [SECONDS [REPEATS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
