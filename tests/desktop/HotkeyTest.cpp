@@ -64,13 +64,14 @@ bool InOwnPrefix()
 // is the user's, and the case cannot run; in the build's own prefix it is one of the
 // project's programs left running, a fault to report. `message` is a chain of stream
 // insertions, which parentheses would break.
-// NOLINTNEXTLINE(bugprone-macro-parentheses)
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define SKIP_UNLESS_OWN_PREFIX(message)                                                  \
     do {                                                                                 \
         if (InOwnPrefix())                                                               \
             FAIL() << message << ", in the build's own prefix: a program left running?"; \
         GTEST_SKIP() << message;                                                         \
     } while (false)
+// NOLINTEND(bugprone-macro-parentheses)
 
 // Real key input through SendInput, counted the way the main window toggles the
 // cycle: each WM_HOTKEY that GlobalHotkey calls a fresh press.

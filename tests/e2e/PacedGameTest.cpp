@@ -119,7 +119,9 @@ TEST_P(PacedGameSlowerThanTheKeys, GetsEveryKeyInOrderAboutOneAFrame)
     for (const DeliveredKey& key : keys)
         frames.push_back(key.frameUs);
     std::ranges::sort(frames);
-    const auto framesWithAKey = static_cast<size_t>(std::ranges::unique(frames).begin() - frames.begin());
+    // Not std::ranges::unique: clang 14 (clang-tidy) cannot parse the subrange it returns
+    // in GCC 12's library.
+    const auto framesWithAKey = static_cast<size_t>(std::unique(frames.begin(), frames.end()) - frames.begin());
     const auto framesRun = static_cast<size_t>((frames.back() - frames.front() + FrameUs() / 2) / FrameUs()) + 1;
     EXPECT_GE(framesWithAKey * 10, framesRun * 9)
         << framesWithAKey << " of the " << framesRun << " frames while keys were due got a key";
