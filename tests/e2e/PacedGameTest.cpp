@@ -99,12 +99,10 @@ TEST_P(PacedGameKeepsUp, EveryKeyComesInItsFrameAndClicksAreTakenMeanwhile)
         << inFirstFrame << " of " << keys.size() << " keys came in the first frame after their due time";
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Frames, PacedGameKeepsUp,
                          ::testing::Values(PacedCase{"ThirtyFramesASecondClickWait50ms", 33, {"12 3", 50, 120}, 2500},
                                            PacedCase{"TenFramesASecondClickWait100ms", 100, {"12 3", 100, 120}, 3000}),
                          [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 class PacedGameSlowerThanTheKeys : public PacedGame {};
 
@@ -127,13 +125,11 @@ TEST_P(PacedGameSlowerThanTheKeys, GetsEveryKeyInOrderAboutOneAFrame)
         << framesWithAKey << " of the " << framesRun << " frames while keys were due got a key";
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Frames, PacedGameSlowerThanTheKeys,
     ::testing::Values(PacedCase{"TenFramesASecondFourKeysHalfAFrameApart", 100, {"1234", 50, 50}, 3000},
                       PacedCase{"TenFramesASecondTwoKeysHalfAFrameApart", 100, {"12", 50, 50}, 3000}),
     [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 }  // namespace
 }  // namespace keyloom::testing
