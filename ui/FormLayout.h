@@ -11,25 +11,23 @@
 namespace keyloom::ui {
 
 // Child control ids, named as the controls are; each with its caption.
-// clang-format off
 enum ControlId : int {
-    IdForm = 0,        // the window itself, as a parent
-    IdLabel1 = 100,    // "Интервал щелчков в мс (1 сек=1000 мс)"
-    IdLabel2,          // "Комбинация нажатий"
-    IdLabel3,          // "Окно"
-    IdLabel4,          // "Интервал пропусков в мс (1 сек=1000 мс)"
-    IdSpinEdit1,       // the click wait
-    IdButton1,         // "Инфо"
-    IdGroupBox1,       // "Горячие клавиши"
-    IdButonon,         // "Применить", in the group box
-    IdComboBox1,       // the hotkey choice "F1".."F9", in the group box
-    IdButton2,         // "Свернуть"
-    IdDaxsq,           // "обновить"
-    IdEdit1,           // the key sequence
-    IdListBox1,        // the game windows
-    IdSpinEdit2,       // the skip wait
+    IdForm = 0,      // the window itself, as a parent
+    IdLabel1 = 100,  // "Интервал щелчков в мс (1 сек=1000 мс)"
+    IdLabel2,        // "Комбинация нажатий"
+    IdLabel3,        // "Окно"
+    IdLabel4,        // "Интервал пропусков в мс (1 сек=1000 мс)"
+    IdSpinEdit1,     // the click wait
+    IdButton1,       // "Инфо"
+    IdGroupBox1,     // "Горячие клавиши"
+    IdButonon,       // "Применить", in the group box
+    IdComboBox1,     // the hotkey choice "F1".."F9", in the group box
+    IdButton2,       // "Свернуть"
+    IdDaxsq,         // "обновить"
+    IdEdit1,         // the key sequence
+    IdListBox1,      // the game windows
+    IdSpinEdit2,     // the skip wait
 };
-// clang-format on
 
 // The window and its controls at kLayoutDpi; LayoutScale makes every length fit the
 // window's dpi.

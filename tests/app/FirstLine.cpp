@@ -18,6 +18,7 @@ void* const kImports[] = {reinterpret_cast<void*>(&InitCommonControlsEx), reinte
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the system names them otherwise
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
     if (*commandLine)

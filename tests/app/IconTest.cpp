@@ -104,10 +104,8 @@ TEST_P(ProgramIcon, EveryStoredSizeDecodesToItselfWithItsAlpha)
     EXPECT_EQ(picture.AlphaAt(size / 2, size / 2), 255);
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Sizes, ProgramIcon, ::testing::ValuesIn(kIconSizes),
                          [](const auto& info) { return std::to_string(info.param) + "px"; });
-// clang-format on
 
 }  // namespace
 }  // namespace keyloom::testing

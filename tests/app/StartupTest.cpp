@@ -38,13 +38,11 @@ TEST_P(ProgramStart, HonoursTheShowCommandRegistersF1AndEndsCleanlyOnClose)
     EXPECT_TRUE(HotkeyIsFree(VK_F1)) << "closing frees the hotkey";
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(ShowCommands, ProgramStart,
                          ::testing::Values(StartCase{"Normal", SW_SHOWNORMAL, true, false},
                                            StartCase{"MinimizedToTheTray", SW_SHOWMINNOACTIVE, false, false},
                                            StartCase{"Maximized", SW_SHOWMAXIMIZED, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 // Keyloom in the notification area: its icon there, and a double click on it shows
 // the window again where it was. `hide` puts it there once it runs.

@@ -143,7 +143,6 @@ TEST_P(KeyPresserRefusal, IsToldWithItsReason)
     EXPECT_EQ(presser.KeyDownOutstanding(kGame), !c.refuses);
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Windows, KeyPresserRefusal,
     ::testing::Values(RefusalCase{"TakesKeys", std::nullopt, false, std::nullopt},
@@ -152,7 +151,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"RefusedOtherwise", Refusal::Other, false, Refusal::Other},
                       RefusalCase{"RefusedOtherwiseWithHigherRights", Refusal::Other, true, Refusal::HigherRights}),
     [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 class KeyPresserProbeTest : public KeyPresserTest {
 protected:

@@ -49,11 +49,9 @@ TEST_P(NotAWindowEntry, ParsesToNothing)
     EXPECT_EQ(ParseWindowEntry(GetParam()), std::nullopt);
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Junk, NotAWindowEntry,
                          ::testing::Values("", " ", "-1", "+1", " 42", "42 ", "4 2", "42abc", "0x1F", "abc",
                                            "4294967296", "99999999999999999999", "1.5"));
-// clang-format on
 
 struct TitleCase {
     std::string title;

@@ -64,13 +64,14 @@ bool InOwnPrefix()
 // is the user's, and the case cannot run; in the build's own prefix it is one of the
 // project's programs left running, a fault to report. `message` is a chain of stream
 // insertions, which parentheses would break.
-// NOLINTNEXTLINE(bugprone-macro-parentheses)
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define SKIP_UNLESS_OWN_PREFIX(message)                                                  \
     do {                                                                                 \
         if (InOwnPrefix())                                                               \
             FAIL() << message << ", in the build's own prefix: a program left running?"; \
         GTEST_SKIP() << message;                                                         \
     } while (false)
+// NOLINTEND(bugprone-macro-parentheses)
 
 // Real key input through SendInput, counted the way the main window toggles the
 // cycle: each WM_HOTKEY that GlobalHotkey calls a fresh press.
@@ -195,12 +196,10 @@ TEST_P(ChosenKey, TogglesWhenPressed)
     EXPECT_EQ(Taps(key), 1);
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(FunctionKeys, ChosenKey,
                          ::testing::Values(Choice{0, VK_F1}, Choice{1, VK_F2}, Choice{2, VK_F3}, Choice{3, VK_F4},
                                            Choice{4, VK_F5}, Choice{5, VK_F6}, Choice{6, VK_F7}, Choice{7, VK_F8},
                                            Choice{8, VK_F9}));
-// clang-format on
 
 TEST_F(HotkeyPresses, EachChoiceLeavesExactlyTheChosenKeyToggling)
 {
@@ -286,13 +285,11 @@ TEST_P(HotkeyEnding, FreesTheKeyAndLeavesNoTimer)
     EXPECT_TRUE(HotkeyIsFree(key));
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Endings, HotkeyEnding,
     ::testing::Values(Ending{"Unregister", [](std::optional<GlobalHotkey>& hotkey) { hotkey->Unregister(); }},
                       Ending{"Destruction", [](std::optional<GlobalHotkey>& hotkey) { hotkey.reset(); }}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
-// clang-format on
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -118,10 +118,8 @@ TEST_P(PressKeyCode, SendsExactlyOneKeyDownAndKeyUpWithTheCodeAndNoFlags)
 }
 
 // '1'; 'a' arrives as 0x61 (VK_NUMPAD1), not as the A key; bytes above 0x7F are widened with zeros.
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Codes, PressKeyCode,
                          ::testing::Values(uint8_t{'1'}, uint8_t{'a'}, uint8_t{'Z'}, uint8_t{0xE9}, uint8_t{0xFF}));
-// clang-format on
 
 // With no target, or one that closed, the cycle runs on and presses nothing anywhere,
 // and tells nothing.
@@ -224,13 +222,11 @@ TEST_P(KeyStillOnItsWay, ItsKeyUpFollowsItsKeyDownAndNothingMore)
     }
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Ways, KeyStillOnItsWay,
                          ::testing::Values(LetGo{"TheCycleStops", &KeyStillOnItsWay::Stop, false},
                                            LetGo{"AnotherTargetIsPicked", &KeyStillOnItsWay::PickOther, true},
                                            LetGo{"TheProgramEnds", &KeyStillOnItsWay::End, false}),
                          [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 // What this thread, the window's, may be busy with while the cycle runs.
 struct BusyWindowThread {

@@ -145,13 +145,11 @@ TEST_P(DisturbedThenF1, F1StillStartsAndStopsTheCycle)
     ExpectKeyloomAliveWithoutABox();
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Disturbances, DisturbedThenF1,
                          ::testing::Values(Disturbance{"HotkeyFieldEmptied", &DisturbedThenF1::EmptyTheHotkeyField},
                                            Disturbance{"SecondCopyRunning", &DisturbedThenF1::StartASecondCopy},
                                            Disturbance{"EmptySequenceRunBefore", &DisturbedThenF1::RunAnEmptySequence}),
                          [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -77,13 +77,11 @@ TEST_P(EndToEnd, KeysReachOnlyThePickedGameOnScheduleFromTheFirstUntilStopped)
     ExpectRunFollowsTheSchedule(KeyloomKeys(records, runs[1].startPressUs), runs[1]);
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Scenarios, EndToEnd,
                          ::testing::Values(Scenario{"OneGame", 1, 0, false},
                                            Scenario{"TwoGamesTheLowerPicked", 2, 1, false},
                                            Scenario{"HiddenInTheTray", 1, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -120,13 +120,11 @@ TEST_P(HungGame, F1StopsTheCycleWithin300msAndNoKeyIsLeftHeld)
     ExpectKeyloomAliveWithoutABox();
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Moments, HungGame,
                          ::testing::Values(HungGameStop{"WhileTheFirstKeyWaitsForTheGame", 100'000, 0},
                                            HungGameStop{"ASecondBeforeTheGameRecovers", 0, 1'000'000},
                                            HungGameStop{"300msBeforeTheGameRecovers", 0, 300'000}),
                          [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 // F1 pressed again and again while the game hangs starts and stops the cycle each
 // time, and queues nothing more: once it recovers the game gets the key it hung in

@@ -99,12 +99,10 @@ TEST_P(PacedGameKeepsUp, EveryKeyComesInItsFrameAndClicksAreTakenMeanwhile)
         << inFirstFrame << " of " << keys.size() << " keys came in the first frame after their due time";
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Frames, PacedGameKeepsUp,
                          ::testing::Values(PacedCase{"ThirtyFramesASecondClickWait50ms", 33, {"12 3", 50, 120}, 2500},
                                            PacedCase{"TenFramesASecondClickWait100ms", 100, {"12 3", 100, 120}, 3000}),
                          [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 class PacedGameSlowerThanTheKeys : public PacedGame {};
 
@@ -119,19 +117,19 @@ TEST_P(PacedGameSlowerThanTheKeys, GetsEveryKeyInOrderAboutOneAFrame)
     for (const DeliveredKey& key : keys)
         frames.push_back(key.frameUs);
     std::ranges::sort(frames);
-    const auto framesWithAKey = static_cast<size_t>(std::ranges::unique(frames).begin() - frames.begin());
+    // Not std::ranges::unique: clang 14 (clang-tidy) cannot parse the subrange it returns
+    // in GCC 12's library.
+    const auto framesWithAKey = static_cast<size_t>(std::unique(frames.begin(), frames.end()) - frames.begin());
     const auto framesRun = static_cast<size_t>((frames.back() - frames.front() + FrameUs() / 2) / FrameUs()) + 1;
     EXPECT_GE(framesWithAKey * 10, framesRun * 9)
         << framesWithAKey << " of the " << framesRun << " frames while keys were due got a key";
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Frames, PacedGameSlowerThanTheKeys,
     ::testing::Values(PacedCase{"TenFramesASecondFourKeysHalfAFrameApart", 100, {"1234", 50, 50}, 3000},
                       PacedCase{"TenFramesASecondTwoKeysHalfAFrameApart", 100, {"12", 50, 50}, 3000}),
     [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -154,7 +154,6 @@ TEST_P(CycleRunsOn, KeysComeOnScheduleBeforeAndAfterUntilStopped)
     ExpectRunFollowsTheSchedule(KeyloomKeys(game.Records(), run.startPressUs), run);
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Actions, CycleRunsOn,
     ::testing::Values(ActionWhileRunning{"Apply", &CycleRunsOn::Apply, VK_F1},
@@ -164,8 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionWhileRunning{"Info", &CycleRunsOn::OpenInfoAndCloseIt, VK_F1},
                       ActionWhileRunning{"WindowDragged", &CycleRunsOn::DragTheWindowBothWays, VK_F1},
                       ActionWhileRunning{"HiddenToTheTrayAndBack", &CycleRunsOn::HideToTheTrayAndBack, VK_F1}),
-                         [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The keys go to the game picked last from the next tick on: the first game gets at
 // most the key a tick was already sending as the entry was clicked, and the two

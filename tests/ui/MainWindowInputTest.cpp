@@ -267,12 +267,10 @@ TEST_P(TaskbarCreatedAgain, TheHiddenWindowsIconIsThereAndBringsTheWindowBack)
     EXPECT_FALSE(ShellHoldsIcon(window)) << "the icon outlives the program";
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(Shell, TaskbarCreatedAgain,
                          ::testing::Values(TaskbarCreatedCase{"LostTheIcons", true},
                                            TaskbarCreatedCase{"KeptTheIcons", false}),
                          [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 bool IconExists(HICON icon)
 {

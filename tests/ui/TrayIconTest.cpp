@@ -158,14 +158,12 @@ TEST_P(TrayIconAfterShellRestart, HoldsWhatTheNewShellHolds)
     EXPECT_EQ(fake.asked, std::vector<DWORD>{NIM_DELETE});
 }
 
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Shells, TrayIconAfterShellRestart,
     ::testing::Values(RestartCase{"TakesTheIconAgain", true, false, true, {NIM_ADD, NIM_SETVERSION}},
                       RestartCase{"IsBusy", true, true, false, {NIM_ADD, NIM_MODIFY}},
                       RestartCase{"KeptTheIcons", false, false, true, {NIM_ADD, NIM_MODIFY, NIM_SETVERSION}}),
     [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
 
 }  // namespace
 }  // namespace keyloom::testing
