@@ -10,6 +10,7 @@
 
 #include "GlobalHotkey.h"
 #include "HotkeyProbe.h"
+#include "MessagePump.h"
 #include "ScopedWindow.h"
 
 namespace keyloom::testing {
@@ -136,16 +137,9 @@ protected:
     // WM_HOTKEY arrives when `untilMarker`.
     bool Pump(DWORD milliseconds, bool untilMarker)
     {
-        const ULONGLONG end = GetTickCount64() + milliseconds;
-        for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-            MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (Handle(message) && untilMarker)
-                    return true;
-            }
-        }
-        return false;
+        return desktop::TakeMessagesUntil(nullptr, milliseconds, [&](const MSG& message) {
+                   return Handle(message) && untilMarker;
+               }) == desktop::WaitEnd::Stopped;
     }
 
     // True for the marker's WM_HOTKEY.
