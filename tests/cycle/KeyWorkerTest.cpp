@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "CaseNames.h"
 #include "FakeGames.h"
 #include "KeyWorker.h"
 #include "SimulatedLoop.h"
@@ -70,19 +71,13 @@ private:
     int64_t nextFrameUs_;
 };
 
-struct FramedCase {
-    const char* name;
+struct FramedCase : NamedCase {
     int64_t frameMs;
     int64_t phaseMs;  // the first frame's start
     std::string sequence;
     int click;
     int skip;
 };
-
-void PrintTo(const FramedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class KeyWorkerAgainstAFramedGame : public ::testing::TestWithParam<FramedCase> {
 protected:
@@ -171,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FramedCase{"TenFramesClickWaitHalfAFrameFourKeys", 100, 30, "1234", 50, 50},
                       FramedCase{"TenFramesClickWaitHalfAFrameTwoKeys", 100, 60, "12", 50, 50},
                       FramedCase{"ThirtyFramesClickWait20ms", 33, 20, "1234", 20, 20}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // A request that fails stops the cycle and is handed on; the requests after it still

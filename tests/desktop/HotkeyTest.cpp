@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "CaseNames.h"
 #include "GlobalHotkey.h"
 #include "HotkeyProbe.h"
 #include "MessagePump.h"
@@ -257,8 +258,7 @@ TEST_F(HotkeyPresses, AHeldKeyTogglesOnceAndAgainAfterItIsReleased)
     EXPECT_EQ(TogglesFrom({Up(key)}), 0);
 }
 
-struct Ending {
-    const char* name;
+struct Ending : NamedCase {
     void (*end)(std::optional<GlobalHotkey>& hotkey);
 };
 
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, HotkeyEnding,
     ::testing::Values(Ending{"Unregister", [](std::optional<GlobalHotkey>& hotkey) { hotkey->Unregister(); }},
                       Ending{"Destruction", [](std::optional<GlobalHotkey>& hotkey) { hotkey.reset(); }}),
-    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 }  // namespace

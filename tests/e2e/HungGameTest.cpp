@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "KeyloomSession.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
@@ -66,16 +67,10 @@ protected:
 };
 
 // When F1 is pressed while the game hangs.
-struct HungGameStop {
-    const char* name;
+struct HungGameStop : NamedCase {
     int64_t afterFirstKeyUs;   // counted from the first key-down, if not zero
     int64_t beforeRecoveryUs;  // counted back from the game's recovery, if not zero
 };
-
-void PrintTo(const HungGameStop& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class HungGame : public GameFaults, public ::testing::WithParamInterface<HungGameStop> {
 protected:
@@ -125,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, HungGame,
                          ::testing::Values(HungGameStop{"WhileTheFirstKeyWaitsForTheGame", 100'000, 0},
                                            HungGameStop{"ASecondBeforeTheGameRecovers", 0, 1'000'000},
                                            HungGameStop{"300msBeforeTheGameRecovers", 0, 300'000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 // clang-format on
 
 // F1 pressed again and again while the game hangs starts and stops the cycle each

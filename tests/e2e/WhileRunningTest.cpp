@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "HotkeyProbe.h"
 #include "KeyloomSession.h"
 #include "OtherProgramInput.h"
@@ -73,16 +74,10 @@ protected:
 };
 
 // Something the user does in Keyloom's window while the cycle runs.
-struct ActionWhileRunning {
-    const char* name;
+struct ActionWhileRunning : NamedCase {
     void (*apply)(class CycleRunsOn&);
     WORD hotkeyAfter;  // the hotkey once it is done
 };
-
-void PrintTo(const ActionWhileRunning& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class CycleRunsOn : public Running, public ::testing::WithParamInterface<ActionWhileRunning> {
 public:
@@ -164,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionWhileRunning{"Info", &CycleRunsOn::OpenInfoAndCloseIt, VK_F1},
                       ActionWhileRunning{"WindowDragged", &CycleRunsOn::DragTheWindowBothWays, VK_F1},
                       ActionWhileRunning{"HiddenToTheTrayAndBack", &CycleRunsOn::HideToTheTrayAndBack, VK_F1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 // clang-format on
 
 // The keys go to the game picked last from the next tick on: the first game gets at
