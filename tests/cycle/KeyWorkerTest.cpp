@@ -9,6 +9,7 @@
 
 #include "CaseNames.h"
 #include "FakeGames.h"
+#include "IdealSchedule.h"
 #include "KeyWorker.h"
 #include "SimulatedLoop.h"
 
@@ -114,15 +115,8 @@ protected:
     {
         const FramedCase& c = GetParam();
         std::vector<int64_t> times;
-        const size_t length = c.sequence.size();
-        int64_t at = Ms(c.click);
-        for (size_t i = 0; times.size() < count; ++i) {
-            const size_t position = i % length;
-            if (c.sequence[position] != ' ')
-                times.push_back(at);
-            const bool pauseNext = position + 1 < length && c.sequence[position + 1] == ' ';
-            at += Ms(pauseNext ? c.skip : c.click);
-        }
+        for (const IdealKey& key : IdealKeys({c.sequence, c.click, c.skip}, count))
+            times.push_back(key.atUs);
         return times;
     }
 

@@ -11,6 +11,7 @@
 
 #include "CycleSchedule.h"
 #include "GameProgram.h"
+#include "KeyRecords.h"
 #include "Now.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
@@ -18,24 +19,6 @@
 #include "Unit1.h"
 
 namespace keyloom::testing {
-
-// The driver types nothing into a game; the one piece of real input a game gets is
-// the release of F1 while it has the keyboard focus, since a hotkey takes only the
-// key-down. Such a release carries a real lParam (scan code, transition bits), which
-// Keyloom's keys never do.
-bool IsHotkeyRelease(const KeyMessage& m);
-size_t CountHotkeyReleases(const std::vector<KeyMessage>& records);
-// For following a game while it records: its newest key may still lack the key-up.
-size_t CountKeyDowns(const std::vector<KeyMessage>& records, int64_t fromUs);
-// When Keyloom's key-downs (lParam 0) in [fromUs, untilUs) came.
-std::vector<int64_t> KeyDownTimes(const std::vector<KeyMessage>& records, int64_t fromUs = 0,
-                                  int64_t untilUs = INT64_MAX);
-// Keyloom's keys among the records in [fromUs, untilUs); adds a failure for any
-// record that is neither a key pair with lParam 0 nor a hotkey release.
-std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, int64_t fromUs = 0,
-                                      int64_t untilUs = INT64_MAX);
-// The last message of every key Keyloom pressed is its key-up: no key is left held.
-void ExpectNoKeyLeftHeld(const std::vector<KeyMessage>& records);
 
 // How Keyloom's list names a game window: its handle as a number.
 std::wstring EntryFor(HWND game);
