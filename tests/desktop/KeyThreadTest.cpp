@@ -292,13 +292,14 @@ INSTANTIATE_TEST_SUITE_P(Ways, KeysWhileTheWindowThreadIsBusy,
 
 // While a cycle runs the key thread asks for a priority above normal, and gives it
 // back once it stops. (Wine keeps the setting without applying it on Linux.)
+static_assert(KeyThread::kRunningPriority != THREAD_PRIORITY_TIME_CRITICAL,
+              "a time-critical key thread could starve the window's thread");
 TEST_F(KeyThreadTest, RunsAboveNormalPriorityOnlyWhileTheCycleRuns)
 {
     RecordingWindow target;
     EXPECT_EQ(GetThreadPriority(keys_->Handle()), THREAD_PRIORITY_NORMAL);
     RunUntilKeys(target, "1", 1);
     EXPECT_EQ(GetThreadPriority(keys_->Handle()), KeyThread::kRunningPriority);
-    EXPECT_NE(KeyThread::kRunningPriority, THREAD_PRIORITY_TIME_CRITICAL);
     PressHotkey("1");
     ASSERT_TRUE(AwaitRunning(false));
     EXPECT_EQ(GetThreadPriority(keys_->Handle()), THREAD_PRIORITY_NORMAL);
