@@ -35,20 +35,6 @@ std::wstring EntryFor(HWND game)
     return std::to_wstring(reinterpret_cast<uintptr_t>(game) & 0xFFFFFFFFu);
 }
 
-HWND DialogOf(HWND window)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return FindProgramWindow(process, L"#32770", true);
-}
-
-size_t CountDialogsOf(HWND window)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return ProgramWindows(process, L"#32770", true).size();
-}
-
 void KeyloomSession::StartKeyloomBesideGames(int games, GameBehaviour behaviour)
 {
     ASSERT_TRUE(HotkeyIsFree(VK_F1)) << "another program holds F1";
@@ -148,9 +134,11 @@ void KeyloomCopy::PickHotkey(size_t index)
 
 void KeyloomCopy::EnterCycle(const CycleSettings& cycle)
 {
-    ASSERT_NO_FATAL_FAILURE(SetField(ui::IdEdit1, std::wstring(cycle.sequence.begin(), cycle.sequence.end())));
-    ASSERT_NO_FATAL_FAILURE(SetField(ui::IdSpinEdit1, std::to_wstring(cycle.clickMs)));
-    ASSERT_NO_FATAL_FAILURE(SetField(ui::IdSpinEdit2, std::to_wstring(cycle.skipMs)));
+    const ui::ControlId refused =
+        testing::EnterCycle(Form(), std::wstring(cycle.sequence.begin(), cycle.sequence.end()),
+                            std::to_wstring(cycle.clickMs), std::to_wstring(cycle.skipMs));
+    ASSERT_EQ(refused, ui::IdForm) << "typed into control " << refused << ", which holds "
+                                   << ::testing::PrintToString(TextOf(Control(refused)));
 }
 
 int64_t KeyloomSession::PressHotkey(WORD key)

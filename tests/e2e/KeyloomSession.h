@@ -14,6 +14,7 @@
 #include "KeyRecords.h"
 #include "Now.h"
 #include "OtherProgramInput.h"
+#include "PlayerSteps.h"
 #include "RealInput.h"
 #include "RunningProgram.h"
 #include "Unit1.h"
@@ -23,22 +24,13 @@ namespace keyloom::testing {
 // How Keyloom's list names a game window: its handle as a number.
 std::wstring EntryFor(HWND game);
 
-// A message box or other dialog of the program that owns `window`, on the screen;
-// null when there is none; and how many there are.
-HWND DialogOf(HWND window);
-size_t CountDialogsOf(HWND window);
-
 // One copy of Keyloom, driven as the user drives it: the driver only clicks and types.
 class KeyloomCopy : public RunningProgram {
 public:
     explicit KeyloomCopy(std::wstring program) : RunningProgram(std::move(program), ui::TForm1::kClassName) {}
 
     HWND Form() const { return Window(); }
-    HWND Control(ui::ControlId id) const
-    {
-        const ui::ControlId parent = ui::ParentOf(id);
-        return GetDlgItem(parent == ui::IdForm ? Form() : GetDlgItem(Form(), parent), id);
-    }
+    HWND Control(ui::ControlId id) const { return ControlOf(Form(), id); }
     // Keyloom's message box or other dialog, if one is open.
     HWND Dialog() const { return DialogOf(Form()); }
     // Expects one box, captioned "Keyloom", telling that `key` is another program's,

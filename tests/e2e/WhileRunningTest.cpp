@@ -119,15 +119,11 @@ public:
     // The box runs a modal loop of its own, in place of Keyloom's message loop.
     static void OpenInfoAndCloseIt(CycleRunsOn& test)
     {
-        test.ClickButton(ui::IdButton1);
-        HWND box = nullptr;
-        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return (box = DialogOf(test.Form())) != nullptr; }))
-            << "no Info box";
+        const HWND box = OpenInfoBox(test.Form());
+        ASSERT_NE(box, nullptr) << "no Info box";
         EXPECT_TRUE(AwaitKeys(test.Uppermost(), Now(), kKeysAfter)) << "keys stopped while the Info box was open";
         EXPECT_EQ(DialogOf(test.Form()), box) << "the Info box was to stay open meanwhile";
-        ClickWindow(GetDlgItem(box, IDOK));
-        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return DialogOf(test.Form()) == nullptr; }))
-            << "the Info box did not close";
+        ASSERT_TRUE(CloseBox(box)) << "the Info box did not close";
     }
 };
 
