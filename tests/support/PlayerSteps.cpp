@@ -21,10 +21,12 @@ DWORD ProcessOf(HWND window)
 
 }  // namespace
 
+// Found by looking rather than by the layout table, whose code would link the
+// window's drawing into the driver.
 HWND ControlOf(HWND form, ui::ControlId id)
 {
-    const ui::ControlId parent = ui::ParentOf(id);
-    return GetDlgItem(parent == ui::IdForm ? form : GetDlgItem(form, parent), id);
+    const HWND control = GetDlgItem(form, id);
+    return control ? control : GetDlgItem(GetDlgItem(form, ui::IdGroupBox1), id);
 }
 
 HWND DialogOf(HWND window)
