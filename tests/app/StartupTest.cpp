@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CaseNames.h"
 #include "HotkeyProbe.h"
 #include "RealInput.h"
 #include "RunningProgram.h"
@@ -14,8 +15,7 @@
 namespace keyloom::testing {
 namespace {
 
-struct StartCase {
-    const char* name;
+struct StartCase : NamedCase {
     WORD showCommand;
     bool visible;
     bool maximized;
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(ShowCommands, ProgramStart,
                          ::testing::Values(StartCase{"Normal", SW_SHOWNORMAL, true, false},
                                            StartCase{"MinimizedToTheTray", SW_SHOWMINNOACTIVE, false, false},
                                            StartCase{"Maximized", SW_SHOWMAXIMIZED, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // Keyloom in the notification area: its icon there, and a double click on it shows
 // the window again where it was. `hide` puts it there once it runs.

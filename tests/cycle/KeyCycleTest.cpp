@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "SimulatedLoop.h"
 
 namespace keyloom::testing {
@@ -7,8 +8,7 @@ namespace {
 
 constexpr std::nullopt_t Pause = std::nullopt;
 
-struct WalkCase {
-    const char* name;
+struct WalkCase : NamedCase {
     std::string sequence;
     int click;
     int skip;
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"CodesAreTheBytesUnchanged", "aZ\xE9", 10, 10, 30, {{10, 'a'}, {20, 'Z'}, {30, 0xE9}}},
         WalkCase{"EmptySequenceKeepsTimeAndSendsNothing", "", 25, 300, 100,
                  {{25, Pause}, {50, Pause}, {75, Pause}, {100, Pause}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 TEST(KeyCycleToggle, HotkeyStartsFromTheFieldsAndStopsAtOnce)
@@ -77,8 +77,7 @@ TEST(KeyCycleToggle, HotkeyStartsFromTheFieldsAndStopsAtOnce)
 
 // An edit during a wait shapes the wait chosen at the next tick; the running
 // sequence never changes.
-struct EditCase {
-    const char* name;
+struct EditCase : NamedCase {
     std::function<void(FakeFields&)> edit;
     std::vector<Step> expected;
 };
@@ -107,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {360, '3'}}},
         EditCase{"KeySequence", [](FakeFields& f) { f.text = "9"; },
                  {{50, '1'}, {100, '2'}, {220, Pause}, {270, '3'}, {320, '1'}, {370, '2'}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // A target that refuses the keys (on Windows, a game running with higher rights)
@@ -165,8 +164,7 @@ TEST(KeyCycleFailure, AFailingStepStopsTheCycleAndTheHotkeyStartsItAgain)
 // A key step whose target is still busy with the key before waits: the position
 // stays and ticks meanwhile change nothing; it goes the moment the target is ready,
 // and the next tick is due one wait after the last tick that passed. Pauses never wait.
-struct WaitCase {
-    const char* name;
+struct WaitCase : NamedCase {
     std::string sequence;
     int click;
     int skip;
@@ -175,11 +173,6 @@ struct WaitCase {
     int64_t runMs;
     std::vector<Step> expected;
 };
-
-void PrintTo(const WaitCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class KeyCycleWaitsForTheTarget : public ::testing::TestWithParam<WaitCase> {};
 
@@ -210,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{50, '1'}, {101, '2'}, {150, '1'}, {200, '2'}}},
         WaitCase{"PausesNeverWait", "1 2", 50, 100, 60, 400, 460,
                  {{50, '1'}, {150, Pause}, {400, '2'}, {450, '1'}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // "12" at a click wait of 50: the target stays busy after the first key, so the "2"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "FakeGames.h"
 #include "KeyPresser.h"
 #include "SimulatedLoop.h"
@@ -122,8 +123,7 @@ TEST_F(KeyPresserTest, AClosedWindowLeavesNothingOutstanding)
     EXPECT_TRUE(games.Queued(kGame).empty());
 }
 
-struct RefusalCase {
-    const char* name;
+struct RefusalCase : NamedCase {
     std::optional<Refusal> refuses;
     bool higherRights;
     std::optional<Refusal> atFirstKey;  // PressKey
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"AccessDenied", Refusal::HigherRights, false, Refusal::HigherRights},
                       RefusalCase{"RefusedOtherwise", Refusal::Other, false, Refusal::Other},
                       RefusalCase{"RefusedOtherwiseWithHigherRights", Refusal::Other, true, Refusal::HigherRights}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 class KeyPresserProbeTest : public KeyPresserTest {
 protected:
@@ -185,8 +185,7 @@ protected:
 // key-down is still unreported, tells it. A window that answers neither hangs and is
 // told nothing, unless it runs with higher rights, whose isolation may hold back the
 // probe too. One that was only slow answers the key-down first.
-struct ProbeCase {
-    const char* name;
+struct ProbeCase : NamedCase {
     bool drops;
     bool higherRights;
     bool answers;  // the game reads its queue after the probe
@@ -228,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"Hung",                    false, false, false, {},                         0},
                       ProbeCase{"UnansweredHigherRights",  false, true,  false, {"refused: higher rights"}, 1},
                       ProbeCase{"Slow",                    false, false, true,  {"ready"},                  1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // A game held up inside the key-down that reads its queue meanwhile answers the probe

@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "CaseNames.h"
 #include "FakeGames.h"
+#include "IdealSchedule.h"
 #include "KeyWorker.h"
 #include "SimulatedLoop.h"
 
@@ -70,19 +72,13 @@ private:
     int64_t nextFrameUs_;
 };
 
-struct FramedCase {
-    const char* name;
+struct FramedCase : NamedCase {
     int64_t frameMs;
     int64_t phaseMs;  // the first frame's start
     std::string sequence;
     int click;
     int skip;
 };
-
-void PrintTo(const FramedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class KeyWorkerAgainstAFramedGame : public ::testing::TestWithParam<FramedCase> {
 protected:
@@ -119,15 +115,8 @@ protected:
     {
         const FramedCase& c = GetParam();
         std::vector<int64_t> times;
-        const size_t length = c.sequence.size();
-        int64_t at = Ms(c.click);
-        for (size_t i = 0; times.size() < count; ++i) {
-            const size_t position = i % length;
-            if (c.sequence[position] != ' ')
-                times.push_back(at);
-            const bool pauseNext = position + 1 < length && c.sequence[position + 1] == ' ';
-            at += Ms(pauseNext ? c.skip : c.click);
-        }
+        for (const IdealKey& key : IdealKeys({c.sequence, c.click, c.skip}, count))
+            times.push_back(key.atUs);
         return times;
     }
 
@@ -171,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FramedCase{"TenFramesClickWaitHalfAFrameFourKeys", 100, 30, "1234", 50, 50},
                       FramedCase{"TenFramesClickWaitHalfAFrameTwoKeys", 100, 60, "12", 50, 50},
                       FramedCase{"ThirtyFramesClickWait20ms", 33, 20, "1234", 20, 20}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // A request that fails stops the cycle and is handed on; the requests after it still

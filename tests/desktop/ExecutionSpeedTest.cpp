@@ -51,11 +51,17 @@ TEST(ExecutionSpeed, TurnsThrottlingOffWhileTheCycleRunsAndHandsItBackAfter)
                                          {GetCurrentProcess(), 4, 1, 0, 0, kStateSize}}));
 }
 
+// Where the system lacks the function the object calls nothing in its place: a call
+// through null would end the test, and a call into the system leaves its answer in
+// the thread's last error.
 TEST(ExecutionSpeed, WithoutTheSystemsFunctionAsksNothing)
 {
+    constexpr DWORD kUntouched = 0x2BADF00D;
+    SetLastError(kUntouched);
     ExecutionSpeed speed(nullptr);
     speed.KeepFull(true);
     speed.KeepFull(false);
+    EXPECT_EQ(GetLastError(), kUntouched);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <set>
 #include <vector>
 
+#include "CaseNames.h"
 #include "GlobalHotkey.h"
 #include "HotkeyProbe.h"
+#include "MessagePump.h"
 #include "ScopedWindow.h"
 
 namespace keyloom::testing {
@@ -137,16 +139,9 @@ protected:
     // WM_HOTKEY arrives when `untilMarker`.
     bool Pump(DWORD milliseconds, bool untilMarker)
     {
-        const ULONGLONG end = GetTickCount64() + milliseconds;
-        for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-            MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (Handle(message) && untilMarker)
-                    return true;
-            }
-        }
-        return false;
+        return desktop::TakeMessagesUntil(nullptr, milliseconds, [&](const MSG& message) {
+                   return Handle(message) && untilMarker;
+               }) == desktop::WaitEnd::Stopped;
     }
 
     // True for the marker's WM_HOTKEY.
@@ -262,8 +257,7 @@ TEST_F(HotkeyPresses, AHeldKeyTogglesOnceAndAgainAfterItIsReleased)
     EXPECT_EQ(TogglesFrom({Up(key)}), 0);
 }
 
-struct Ending {
-    const char* name;
+struct Ending : NamedCase {
     void (*end)(std::optional<GlobalHotkey>& hotkey);
 };
 
@@ -289,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, HotkeyEnding,
     ::testing::Values(Ending{"Unregister", [](std::optional<GlobalHotkey>& hotkey) { hotkey->Unregister(); }},
                       Ending{"Destruction", [](std::optional<GlobalHotkey>& hotkey) { hotkey.reset(); }}),
-    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace keyloom::testing

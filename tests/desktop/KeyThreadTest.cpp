@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CaseNames.h"
 #include "KeyThread.h"
 #include "RealInput.h"
 #include "RecordingWindow.h"
@@ -180,16 +181,10 @@ TEST_F(KeyThreadTest, AGameThatHangsGetsTheFollowingKeysInOrderOnceItAnswers)
 }
 
 // What lets go of a key whose key-down the target has not handled yet.
-struct LetGo {
-    const char* name;
+struct LetGo : NamedCase {
     std::function<void(KeyThreadTest&, HWND other)> apply;
     bool moved;  // the keys go to `other` from then on
 };
-
-void PrintTo(const LetGo& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class KeyStillOnItsWay : public KeyThreadTest, public ::testing::WithParamInterface<LetGo> {
 public:
@@ -226,18 +221,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, KeyStillOnItsWay,
                          ::testing::Values(LetGo{"TheCycleStops", &KeyStillOnItsWay::Stop, false},
                                            LetGo{"AnotherTargetIsPicked", &KeyStillOnItsWay::PickOther, true},
                                            LetGo{"TheProgramEnds", &KeyStillOnItsWay::End, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // What this thread, the window's, may be busy with while the cycle runs.
-struct BusyWindowThread {
-    const char* name;
+struct BusyWindowThread : NamedCase {
     void (*occupy)(DWORD milliseconds);
 };
-
-void PrintTo(const BusyWindowThread& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class KeysWhileTheWindowThreadIsBusy : public KeyThreadTest, public ::testing::WithParamInterface<BusyWindowThread> {
 public:
@@ -294,18 +283,19 @@ TEST_P(KeysWhileTheWindowThreadIsBusy, KeepTheirPlaces)
 INSTANTIATE_TEST_SUITE_P(Ways, KeysWhileTheWindowThreadIsBusy,
                          ::testing::Values(BusyWindowThread{"Stalled", &KeysWhileTheWindowThreadIsBusy::Stall},
                                            BusyWindowThread{"InAMessageBox", &KeysWhileTheWindowThreadIsBusy::ShowABox}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 // clang-format on
 
 // While a cycle runs the key thread asks for a priority above normal, and gives it
 // back once it stops. (Wine keeps the setting without applying it on Linux.)
+static_assert(KeyThread::kRunningPriority != THREAD_PRIORITY_TIME_CRITICAL,
+              "a time-critical key thread could starve the window's thread");
 TEST_F(KeyThreadTest, RunsAboveNormalPriorityOnlyWhileTheCycleRuns)
 {
     RecordingWindow target;
     EXPECT_EQ(GetThreadPriority(keys_->Handle()), THREAD_PRIORITY_NORMAL);
     RunUntilKeys(target, "1", 1);
     EXPECT_EQ(GetThreadPriority(keys_->Handle()), KeyThread::kRunningPriority);
-    EXPECT_NE(KeyThread::kRunningPriority, THREAD_PRIORITY_TIME_CRITICAL);
     PressHotkey("1");
     ASSERT_TRUE(AwaitRunning(false));
     EXPECT_EQ(GetThreadPriority(keys_->Handle()), THREAD_PRIORITY_NORMAL);

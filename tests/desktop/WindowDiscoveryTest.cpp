@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "FailingAllocation.h"
 #include "RecordingWindow.h"
 #include "ScopedWindow.h"
@@ -87,8 +88,7 @@ public:
 
 enum class Shape { Shown, Minimized, Hidden, Owned };
 
-struct Candidate {
-    const char* name;
+struct Candidate : NamedCase {
     std::wstring title;
     Shape shape;
     bool listed;
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Candidate{"MoreText", L"World of Warcraft Launcher", Shape::Shown, false},
                       Candidate{"LongerThanTheTitleBuffer", kGameTitleW + std::wstring(200, L'x'), Shape::Shown, false},
                       Candidate{"Untitled", L"", Shape::Shown, false}),
-    [](const ::testing::TestParamInfo<Candidate>& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // A thread that keeps opening game windows, raising them above all others and

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CaseNames.h"
 #include "KeyloomSession.h"
 #include "OtherProgramInput.h"
 #include "Quantiles.h"
@@ -94,15 +95,9 @@ TEST_F(BadInput, CharacterOutsideTheCodePageIsPressedAsTheReplacementByte)
 }
 
 // Something the user does before pressing F1; F1 then still toggles the cycle.
-struct Disturbance {
-    const char* name;
+struct Disturbance : NamedCase {
     void (*apply)(class DisturbedThenF1&);
 };
-
-void PrintTo(const Disturbance& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class DisturbedThenF1 : public BadInput, public ::testing::WithParamInterface<Disturbance> {
 public:
@@ -149,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Disturbances, DisturbedThenF1,
                          ::testing::Values(Disturbance{"HotkeyFieldEmptied", &DisturbedThenF1::EmptyTheHotkeyField},
                                            Disturbance{"SecondCopyRunning", &DisturbedThenF1::StartASecondCopy},
                                            Disturbance{"EmptySequenceRunBefore", &DisturbedThenF1::RunAnEmptySequence}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -12,20 +12,6 @@
 
 namespace keyloom::testing {
 
-std::vector<IdealKey> IdealKeys(const CycleSettings& cycle, size_t count)
-{
-    std::vector<IdealKey> keys;
-    int64_t at = 0;
-    for (size_t step = 0; keys.size() < count; ++step) {
-        const size_t position = step % cycle.sequence.size();
-        const bool pause = cycle.sequence[position] == ' ';
-        at += (position > 0 && pause) ? cycle.skipMs * 1000 : cycle.clickMs * 1000;
-        if (!pause)
-            keys.push_back({static_cast<WPARAM>(cycle.sequence[position]), at});
-    }
-    return keys;
-}
-
 namespace {
 
 // A tick may come this much before its due time.

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
+
+#include "IdealSchedule.h"
+#include "KeyRecords.h"
 
 namespace keyloom::testing {
 
@@ -15,22 +17,6 @@ namespace keyloom::testing {
 inline constexpr int64_t kStopGraceUs = 100'000;
 inline constexpr DWORD kQuietAfterStopMs = 300;
 
-// A key as Keyloom sends it: WM_KEYDOWN then WM_KEYUP of one code, lParam 0.
-struct DeliveredKey {
-    WPARAM code;
-    int64_t atUs;  // the key-down's arrival
-    // A game that reads its messages once per frame: the start of the frame that
-    // handled the key-down, and of the frame before it.
-    int64_t frameUs = 0;
-    int64_t previousFrameUs = 0;
-};
-
-// What the user sets up: a sequence with a pause, and the two waits.
-struct CycleSettings {
-    std::string_view sequence;
-    int clickMs;
-    int skipMs;
-};
 inline constexpr CycleSettings kPlayersCycle = {"12 3", 50, 120};
 
 // Key arrival times are compared with the ideal schedule, around the run's median offset.
@@ -48,16 +34,6 @@ inline constexpr size_t kKeysPerStrayKey = 10;
 // resolution (15.6 ms, with the high-resolution timer lost) stray from it by about
 // 4 ms in the median, and an alarm that woke at random lead by as much.
 inline constexpr int64_t kMedianScheduleStrayUs = 2'500;
-
-struct IdealKey {
-    WPARAM code;
-    int64_t atUs;  // after the start
-};
-
-// The cycle's schedule: the first key one click wait after the start; the wait
-// before a space is the skip wait, every other wait (also the one before a pass
-// that begins with a space) the click wait; a space sends nothing.
-std::vector<IdealKey> IdealKeys(const CycleSettings& cycle, size_t count);
 
 // One start-stop run as the driver made it, with the times it pressed the hotkey:
 // each taken just before SendInput injected the press.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "KeyloomSession.h"
 #include "RealInput.h"
 #include "Waits.h"
@@ -18,17 +19,11 @@ namespace {
 constexpr size_t kFirstRunKeys = 17;
 constexpr size_t kSecondRunKeys = 3;
 
-struct Scenario {
-    const char* name;
+struct Scenario : NamedCase {
     int games;           // stand-in games open, all titled "World of Warcraft"
     size_t pickedEntry;  // entry 0 is the uppermost game
     bool hideToTray;     // "Свернуть" after setting up, before the hotkey
 };
-
-void PrintTo(const Scenario& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 // A player's whole run; the driver only clicks and types.
 class EndToEnd : public ::testing::TestWithParam<Scenario>, protected KeyloomSession {
@@ -81,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, EndToEnd,
                          ::testing::Values(Scenario{"OneGame", 1, 0, false},
                                            Scenario{"TwoGamesTheLowerPicked", 2, 1, false},
                                            Scenario{"HiddenInTheTray", 1, 0, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CaseNames.h"
 #include "KeyloomSession.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
@@ -58,17 +59,11 @@ protected:
 
 // A procedure of the window's thread that fails as memory runs out while Keyloom reads
 // a field holding a pasted text of 10,000 digits.
-struct FailingProcedure {
-    const char* name;
+struct FailingProcedure : NamedCase {
     ui::ControlId field;
     void (*readField)(class MemoryRunsOut&);  // makes Keyloom read it
     const wchar_t* fieldText;                 // what the user types into the field afterwards
 };
-
-void PrintTo(const FailingProcedure& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class MemoryRunsOut : public FaultyPlatform, public ::testing::WithParamInterface<FailingProcedure> {
 public:
@@ -125,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingProcedure{"HotkeyReadsTheSequence", ui::IdEdit1, &MemoryRunsOut::PressF1, L"1"},
         // The spin edit's subclass procedure.
         FailingProcedure{"SpinEditLosesTheFocus", ui::IdSpinEdit2, &MemoryRunsOut::ClickAnotherField, L"500"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // A tick that fails on the key thread (its third key-down throws) is shown once, by
@@ -148,16 +143,10 @@ TEST_F(FaultyPlatform, AFailingTickIsShownOnceAndStopsTheCycle)
 // sends fail or are dropped, or whose probe is held back too; a send that fails for any
 // other reason. The game's rights choose the words. Wine refuses nothing, so the
 // platform does it here.
-struct Refusing {
-    const char* name;
+struct Refusing : NamedCase {
     const wchar_t* fault;
     const wchar_t* told;
 };
-
-void PrintTo(const Refusing& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class RefusedKeys : public FaultyPlatform, public ::testing::WithParamInterface<Refusing> {};
 
@@ -207,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusing{"KeysDroppedWithHigherRights",          L"higher-rights,dropped",       ui::TForm1::kKeysRefusedText},
         Refusing{"KeysDroppedWithTheTokenRefused",       L"token-refused,dropped",       ui::TForm1::kKeysRefusedText},
         Refusing{"NothingAnsweredWithHigherRights",      L"higher-rights,withheld",      ui::TForm1::kKeysRefusedText}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // A game of higher rights may let Keyloom's keys in (ChangeWindowMessageFilterEx):

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "KeyloomSession.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
@@ -58,6 +59,22 @@ protected:
         return KeyDownTimes(Game().Records()).front() + int64_t{hangMs} * 1000;
     }
 
+    // Closes `game` and takes its whole record: no key it got is left held.
+    // Callers wrap it in ASSERT_NO_FATAL_FAILURE.
+    static void CloseAndExpectNoKeyHeld(StandInGame& game, std::vector<KeyMessage>& records)
+    {
+        ASSERT_TRUE(game.Close()) << "the game did not close";
+        records = game.Records();
+        ExpectNoKeyLeftHeld(records);
+    }
+
+    // The same, and Keyloom runs on without a box, as after any fault of a game.
+    void CloseAndExpectKeyloomUnharmed(StandInGame& game, std::vector<KeyMessage>& records)
+    {
+        ASSERT_NO_FATAL_FAILURE(CloseAndExpectNoKeyHeld(game, records));
+        ExpectKeyloomAliveWithoutABox();
+    }
+
     // Waits until the game has answered again and a burst would have come.
     static void AwaitRecovery(int64_t recoveryUs)
     {
@@ -66,16 +83,10 @@ protected:
 };
 
 // When F1 is pressed while the game hangs.
-struct HungGameStop {
-    const char* name;
+struct HungGameStop : NamedCase {
     int64_t afterFirstKeyUs;   // counted from the first key-down, if not zero
     int64_t beforeRecoveryUs;  // counted back from the game's recovery, if not zero
 };
-
-void PrintTo(const HungGameStop& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class HungGame : public GameFaults, public ::testing::WithParamInterface<HungGameStop> {
 protected:
@@ -110,21 +121,19 @@ TEST_P(HungGame, F1StopsTheCycleWithin300msAndNoKeyIsLeftHeld)
     ExpectAClickTaken(VK_F1);
     const int64_t quietUntilUs = recoveryUs + kRecoveryBurstUs + kQuietAfterStopMs * 1000;
     ASSERT_TRUE(PumpUntil(kLongHangMs + kReactionTimeoutMs, [&] { return Now() > quietUntilUs; }));
-    ASSERT_TRUE(Game().Close());
+    std::vector<KeyMessage> records;
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectKeyloomUnharmed(Game(), records));
 
-    const std::vector<KeyMessage> records = Game().Records();
     const std::vector<int64_t> later = KeyDownTimes(records, firstKeyUs + 1);
     EXPECT_TRUE(later.empty()) << "a key was sent " << (later.empty() ? 0 : later.front() - recoveryUs)
                                << " us after the game recovered, though F1 was pressed before";
-    ExpectNoKeyLeftHeld(records);
-    ExpectKeyloomAliveWithoutABox();
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, HungGame,
                          ::testing::Values(HungGameStop{"WhileTheFirstKeyWaitsForTheGame", 100'000, 0},
                                            HungGameStop{"ASecondBeforeTheGameRecovers", 0, 1'000'000},
                                            HungGameStop{"300msBeforeTheGameRecovers", 0, 300'000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // F1 pressed again and again while the game hangs starts and stops the cycle each
 // time, and queues nothing more: once it recovers the game gets the key it hung in
@@ -142,12 +151,10 @@ TEST_F(GameFaults, F1PressedFiveTimesDuringAHangQueuesNothingMore)
     // An odd number of presses after the start: the cycle is stopped.
     AwaitRecovery(recoveryUs);
     PumpMessages(kQuietAfterStopMs);
-    ASSERT_TRUE(Game().Close());
-    const std::vector<KeyMessage> records = Game().Records();
+    std::vector<KeyMessage> records;
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectKeyloomUnharmed(Game(), records));
     EXPECT_EQ(KeyDownTimes(records).size(), 1u) << "key-downs the game got";
     EXPECT_EQ(CountMessages(records, WM_KEYUP, 0, INT64_MAX), 1u) << "key-ups the game got";
-    ExpectNoKeyLeftHeld(records);
-    ExpectKeyloomAliveWithoutABox();
 }
 
 // A game that stops answering for a while does not get the keys of the ticks
@@ -161,15 +168,13 @@ TEST_F(GameFaults, AGameThatRecoversGetsNoBurstOfKeys)
         return CountKeyDowns(Game().Records(), recoveryUs) >= 3;
     })) << "keys did not come again after the game recovered";
     StopAndExpectQuiet(Game());
-    ASSERT_TRUE(Game().Close());
+    std::vector<KeyMessage> records;
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectKeyloomUnharmed(Game(), records));
 
-    const std::vector<KeyMessage> records = Game().Records();
     const int64_t burstEndUs = recoveryUs + kRecoveryBurstUs;
     EXPECT_LE(CountMessages(records, WM_KEYDOWN, recoveryUs, burstEndUs), 1u) << "key-downs as the game recovered";
     // The key-up of the key it hung in, and perhaps the next key's.
     EXPECT_LE(CountMessages(records, WM_KEYUP, recoveryUs, burstEndUs), 2u) << "key-ups as the game recovered";
-    ExpectNoKeyLeftHeld(records);
-    ExpectKeyloomAliveWithoutABox();
 }
 
 // A game slow once (400 ms in one key-down) gets its keys again once it answers.
@@ -182,9 +187,8 @@ TEST_F(GameFaults, GameSlowOnceGetsKeysAgainAndNoKeyHeld)
         return CountKeyDowns(Game().Records(), recoveryUs + kRecoveryBurstUs) >= 5;
     })) << "keys did not come again after the game answered";
     StopAndExpectQuiet(Game());
-    ASSERT_TRUE(Game().Close());
-    ExpectNoKeyLeftHeld(Game().Records());
-    ExpectKeyloomAliveWithoutABox();
+    std::vector<KeyMessage> records;
+    CloseAndExpectKeyloomUnharmed(Game(), records);
 }
 
 // A game held up 2.5 s inside its third key-down that then reads its queue before it
@@ -201,11 +205,9 @@ TEST_F(GameFaults, AGameThatReadsItsQueueInsideALongKeyIsNoRefusal)
         << "no key came after the game was done with the key it stalled in";
     EXPECT_EQ(Dialog(), nullptr) << "a box told of refused keys";
     StopAndExpectQuiet(Game());
-    ASSERT_TRUE(Game().Close());
-    const std::vector<KeyMessage> records = Game().Records();
+    std::vector<KeyMessage> records;
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectKeyloomUnharmed(Game(), records));
     KeyloomKeys(records);
-    ExpectNoKeyLeftHeld(records);
-    ExpectKeyloomAliveWithoutABox();
 }
 
 // The game closes while the cycle runs: Keyloom runs on silently, F1 still stops it,
@@ -239,10 +241,9 @@ TEST_F(GameFaults, KeyloomClosedWhileTheGameHangsLeavesNoKeyHeld)
     ASSERT_TRUE(keyloom_->Close()) << "Keyloom did not end on WM_CLOSE";
     ASSERT_LT(Now(), recoveryUs) << "Keyloom took the whole hang to end";
     AwaitRecovery(recoveryUs);
-    ASSERT_TRUE(Game().Close());
-    const std::vector<KeyMessage> records = Game().Records();
+    std::vector<KeyMessage> records;
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectNoKeyHeld(Game(), records));
     EXPECT_EQ(KeyDownTimes(records).size(), 1u);
-    ExpectNoKeyLeftHeld(records);
 }
 
 // The player leaves a hung game for another: the running cycle presses keys in the
@@ -262,11 +263,9 @@ TEST_F(GameFaults, AnotherPickWhileTheGameHangsTakesTheKeysAndLeavesNoKeyHeld)
 
     AwaitRecovery(recoveryUs);
     StopAndExpectQuiet(other);
-    ASSERT_TRUE(hung.Close());
-    const std::vector<KeyMessage> records = hung.Records();
+    std::vector<KeyMessage> records;
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectKeyloomUnharmed(hung, records));
     EXPECT_EQ(KeyDownTimes(records).size(), 1u) << "key-downs the hung game got";
-    ExpectNoKeyLeftHeld(records);
-    ExpectKeyloomAliveWithoutABox();
 }
 
 // A game that hangs for good and is ended, as the system ends a program that does not

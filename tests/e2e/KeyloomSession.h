@@ -11,39 +11,18 @@
 
 #include "CycleSchedule.h"
 #include "GameProgram.h"
+#include "KeyRecords.h"
 #include "Now.h"
 #include "OtherProgramInput.h"
+#include "PlayerSteps.h"
 #include "RealInput.h"
 #include "RunningProgram.h"
 #include "Unit1.h"
 
 namespace keyloom::testing {
 
-// The driver types nothing into a game; the one piece of real input a game gets is
-// the release of F1 while it has the keyboard focus, since a hotkey takes only the
-// key-down. Such a release carries a real lParam (scan code, transition bits), which
-// Keyloom's keys never do.
-bool IsHotkeyRelease(const KeyMessage& m);
-size_t CountHotkeyReleases(const std::vector<KeyMessage>& records);
-// For following a game while it records: its newest key may still lack the key-up.
-size_t CountKeyDowns(const std::vector<KeyMessage>& records, int64_t fromUs);
-// When Keyloom's key-downs (lParam 0) in [fromUs, untilUs) came.
-std::vector<int64_t> KeyDownTimes(const std::vector<KeyMessage>& records, int64_t fromUs = 0,
-                                  int64_t untilUs = INT64_MAX);
-// Keyloom's keys among the records in [fromUs, untilUs); adds a failure for any
-// record that is neither a key pair with lParam 0 nor a hotkey release.
-std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, int64_t fromUs = 0,
-                                      int64_t untilUs = INT64_MAX);
-// The last message of every key Keyloom pressed is its key-up: no key is left held.
-void ExpectNoKeyLeftHeld(const std::vector<KeyMessage>& records);
-
 // How Keyloom's list names a game window: its handle as a number.
 std::wstring EntryFor(HWND game);
-
-// A message box or other dialog of the program that owns `window`, on the screen;
-// null when there is none; and how many there are.
-HWND DialogOf(HWND window);
-size_t CountDialogsOf(HWND window);
 
 // One copy of Keyloom, driven as the user drives it: the driver only clicks and types.
 class KeyloomCopy : public RunningProgram {
@@ -51,11 +30,7 @@ public:
     explicit KeyloomCopy(std::wstring program) : RunningProgram(std::move(program), ui::TForm1::kClassName) {}
 
     HWND Form() const { return Window(); }
-    HWND Control(ui::ControlId id) const
-    {
-        const ui::ControlId parent = ui::ParentOf(id);
-        return GetDlgItem(parent == ui::IdForm ? Form() : GetDlgItem(Form(), parent), id);
-    }
+    HWND Control(ui::ControlId id) const { return ControlOf(Form(), id); }
     // Keyloom's message box or other dialog, if one is open.
     HWND Dialog() const { return DialogOf(Form()); }
     // Expects one box, captioned "Keyloom", telling that `key` is another program's,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "KeyloomSession.h"
 #include "OtherProgramInput.h"
 #include "Quantiles.h"
@@ -17,17 +18,11 @@ namespace {
 
 // A game that reads its messages once per frame, as a game's main loop does: a
 // message sent to it waits for its next frame.
-struct PacedCase {
-    const char* name;
+struct PacedCase : NamedCase {
     DWORD frameMs;
     CycleSettings cycle;
     DWORD runMs;
 };
-
-void PrintTo(const PacedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class PacedGame : public ::testing::TestWithParam<PacedCase>, protected KeyloomSession {
 protected:
@@ -102,7 +97,7 @@ TEST_P(PacedGameKeepsUp, EveryKeyComesInItsFrameAndClicksAreTakenMeanwhile)
 INSTANTIATE_TEST_SUITE_P(Frames, PacedGameKeepsUp,
                          ::testing::Values(PacedCase{"ThirtyFramesASecondClickWait50ms", 33, {"12 3", 50, 120}, 2500},
                                            PacedCase{"TenFramesASecondClickWait100ms", 100, {"12 3", 100, 120}, 3000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 class PacedGameSlowerThanTheKeys : public PacedGame {};
 
@@ -129,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, PacedGameSlowerThanTheKeys,
     ::testing::Values(PacedCase{"TenFramesASecondFourKeysHalfAFrameApart", 100, {"1234", 50, 50}, 3000},
                       PacedCase{"TenFramesASecondTwoKeysHalfAFrameApart", 100, {"12", 50, 50}, 3000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "CaseNames.h"
 #include "KeyloomSession.h"
 #include "TrayProbe.h"
 #include "Waits.h"
@@ -52,15 +53,9 @@ TEST_F(Tray, AHiddenWindowWhoseIconTheRestartedShellRefusesShowsMinimized)
 
 // With version 4 the icon's messages carry the event in the low word of lParam and
 // the icon's id in the high word, as the shell sends them.
-struct Selection {
-    const char* name;
+struct Selection : NamedCase {
     UINT event;
 };
-
-void PrintTo(const Selection& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class TrayIconSelected : public Tray, public ::testing::WithParamInterface<Selection> {};
 
@@ -81,7 +76,7 @@ TEST_P(TrayIconSelected, BringsTheWindowBack)
 INSTANTIATE_TEST_SUITE_P(Shell, TrayIconSelected,
                          ::testing::Values(Selection{"EnterOrSpace", NIN_KEYSELECT},
                                            Selection{"Click", NIN_SELECT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 // clang-format on
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "KeyloomSession.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
@@ -104,15 +105,9 @@ TEST_F(TwoCopies, F1AndF2EachToggleTheirOwnCopyInItsOwnGame)
 }
 
 // How the player asks the first copy for F2, which the second copy holds.
-struct AskForF2 {
-    const char* name;
+struct AskForF2 : NamedCase {
     void (*ask)(const KeyloomCopy& copy);
 };
-
-void PrintTo(const AskForF2& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class KeyTheOtherCopyHolds : public TwoCopies, public ::testing::WithParamInterface<AskForF2> {
 public:
@@ -152,7 +147,7 @@ TEST_P(KeyTheOtherCopyHolds, IsToldAndTheFirstCopyKeepsF1)
 INSTANTIATE_TEST_SUITE_P(Ways, KeyTheOtherCopyHolds,
                          ::testing::Values(AskForF2{"PickedFromTheDropDown", &KeyTheOtherCopyHolds::PickFromTheDropDown},
                                            AskForF2{"TypedIntoTheField", &KeyTheOtherCopyHolds::TypeTheName}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 // clang-format on
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "HotkeyProbe.h"
 #include "KeyloomSession.h"
 #include "OtherProgramInput.h"
@@ -73,16 +74,10 @@ protected:
 };
 
 // Something the user does in Keyloom's window while the cycle runs.
-struct ActionWhileRunning {
-    const char* name;
+struct ActionWhileRunning : NamedCase {
     void (*apply)(class CycleRunsOn&);
     WORD hotkeyAfter;  // the hotkey once it is done
 };
-
-void PrintTo(const ActionWhileRunning& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class CycleRunsOn : public Running, public ::testing::WithParamInterface<ActionWhileRunning> {
 public:
@@ -124,15 +119,11 @@ public:
     // The box runs a modal loop of its own, in place of Keyloom's message loop.
     static void OpenInfoAndCloseIt(CycleRunsOn& test)
     {
-        test.ClickButton(ui::IdButton1);
-        HWND box = nullptr;
-        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return (box = DialogOf(test.Form())) != nullptr; }))
-            << "no Info box";
+        const HWND box = OpenInfoBox(test.Form());
+        ASSERT_NE(box, nullptr) << "no Info box";
         EXPECT_TRUE(AwaitKeys(test.Uppermost(), Now(), kKeysAfter)) << "keys stopped while the Info box was open";
         EXPECT_EQ(DialogOf(test.Form()), box) << "the Info box was to stay open meanwhile";
-        ClickWindow(GetDlgItem(box, IDOK));
-        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return DialogOf(test.Form()) == nullptr; }))
-            << "the Info box did not close";
+        ASSERT_TRUE(CloseBox(box)) << "the Info box did not close";
     }
 };
 
@@ -163,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionWhileRunning{"Info", &CycleRunsOn::OpenInfoAndCloseIt, VK_F1},
                       ActionWhileRunning{"WindowDragged", &CycleRunsOn::DragTheWindowBothWays, VK_F1},
                       ActionWhileRunning{"HiddenToTheTrayAndBack", &CycleRunsOn::HideToTheTrayAndBack, VK_F1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The keys go to the game picked last from the next tick on: the first game gets at
 // most the key a tick was already sending as the entry was clicked, and the two

@@ -67,6 +67,7 @@
 #include "HandleCensus.h"
 #include "LinuxCpu.h"
 #include "OtherProgramInput.h"
+#include "PlayerSteps.h"
 #include "RealInput.h"
 #include "RunningProgram.h"
 #include "TrayProbe.h"
@@ -127,15 +128,10 @@ int SetUp(const wchar_t* sequence, const wchar_t* click, const wchar_t* skip)
     }
     // A freshly started process's first key can come late; a harmless one goes first.
     PressKey(VK_SHIFT);
-    const struct {
-        ui::ControlId id;
-        const wchar_t* text;
-    } fields[] = {{ui::IdEdit1, sequence}, {ui::IdSpinEdit1, click}, {ui::IdSpinEdit2, skip}};
-    for (const auto& field : fields)
-        if (!ReplaceText(GetDlgItem(form, field.id), field.text)) {
-            std::fprintf(stderr, "could not type into control %d\n", field.id);
-            return 1;
-        }
+    if (const ui::ControlId refused = EnterCycle(form, sequence, click, skip); refused != ui::IdForm) {
+        std::fprintf(stderr, "could not type into control %d\n", refused);
+        return 1;
+    }
     const HWND list = GetDlgItem(form, ui::IdListBox1);
     ClickWindow(GetDlgItem(form, ui::IdDaxsq));
     if (!PumpUntil(kFocusTimeoutMs, [&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) > 0; }) ||
@@ -301,19 +297,13 @@ int Pick(size_t index)
 // did not come about.
 bool OpenInfoAndCloseIt(HWND form)
 {
-    DWORD process = 0;
-    GetWindowThreadProcessId(form, &process);
-    ClickWindow(GetDlgItem(form, ui::IdButton1));
-    HWND box = nullptr;
-    if (!PumpUntil(kShowTimeoutMs, [&] { return (box = FindProgramWindow(process, L"#32770", true)) != nullptr; }))
-        return false;
-    ClickWindow(GetDlgItem(box, IDOK));
-    return PumpUntil(kShowTimeoutMs, [&] { return !IsWindow(box); });
+    const HWND box = OpenInfoBox(form);
+    return box && CloseBox(box);
 }
 
 bool UseTheWindow(HWND form, int step)
 {
-    const HWND combo = GetDlgItem(GetDlgItem(form, ui::IdGroupBox1), ui::IdComboBox1);
+    const HWND combo = ControlOf(form, ui::IdComboBox1);
     switch (step) {
     case 0:
         return DragByCaption(form, {12, 6}, 10);

@@ -38,19 +38,6 @@ INPUT MouseInput(POINT screen, DWORD flags)
 
 }  // namespace
 
-void PumpMessages(DWORD milliseconds)
-{
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-}
-
 void HoldKey(WORD virtualKey, bool down)
 {
     Send(KeyInput(virtualKey, 0, down ? 0 : KEYEVENTF_KEYUP));

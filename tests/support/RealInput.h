@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "MessagePump.h"
 #include "Waits.h"
 
 namespace keyloom::testing {
@@ -11,22 +12,9 @@ namespace keyloom::testing {
 // Real mouse and keyboard input through SendInput, with the calling thread's
 // messages pumped so that its own windows see it.
 
-// Handles this thread's messages for about `milliseconds`.
-void PumpMessages(DWORD milliseconds);
-
-// Pumps until `done` holds or `milliseconds` pass, asking every `everyMs`; returns
-// whether it held.
-template <typename Condition>
-bool PumpUntil(DWORD milliseconds, Condition done, DWORD everyMs = 10)
-{
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    while (!done()) {
-        if (GetTickCount64() >= end)
-            return false;
-        PumpMessages(everyMs);
-    }
-    return true;
-}
+// The pumps of desktop/, by the names the tests use.
+using desktop::PumpMessages;
+using desktop::PumpUntil;
 
 // Pumps until `read()` gives `expected`, at most kReactionTimeoutMs; returns what it
 // gave last, for the test to compare with `expected` and show when it differs. Input

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "CaseNames.h"
 #include "HotkeyProbe.h"
 #include "OtherProgramInput.h"
 #include "RealInput.h"
@@ -235,17 +236,11 @@ TEST_F(MainWindowInput, ADoubleClickOnTheTrayIconBringsTheWindowBackAndTheIconSt
 
 // The shell broadcasts "TaskbarCreated" when its taskbar is created again (it has
 // then lost every icon), and also at times when it kept them.
-struct TaskbarCreatedCase {
-    const char* name;
+struct TaskbarCreatedCase : NamedCase {
     bool shellLostTheIcons;
 };
 
 class TaskbarCreatedAgain : public MainWindowInput, public ::testing::WithParamInterface<TaskbarCreatedCase> {};
-
-void PrintTo(const TaskbarCreatedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 TEST_P(TaskbarCreatedAgain, TheHiddenWindowsIconIsThereAndBringsTheWindowBack)
 {
@@ -270,7 +265,7 @@ TEST_P(TaskbarCreatedAgain, TheHiddenWindowsIconIsThereAndBringsTheWindowBack)
 INSTANTIATE_TEST_SUITE_P(Shell, TaskbarCreatedAgain,
                          ::testing::Values(TaskbarCreatedCase{"LostTheIcons", true},
                                            TaskbarCreatedCase{"KeptTheIcons", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 bool IconExists(HICON icon)
 {
@@ -362,17 +357,11 @@ TEST_F(MainWindowInput, AtStartTheFirstControlInTabOrderHasTheFocus)
 }
 
 // The user leaves the window with the keyboard focus on a control and comes back.
-struct FocusRoundTrip {
-    const char* name;
+struct FocusRoundTrip : NamedCase {
     ui::ControlId clicked;  // before leaving
     void (*leaveAndComeBack)(TForm1& form);
     ui::ControlId focused;  // when back: the control that had the focus on leaving
 };
-
-void PrintTo(const FocusRoundTrip& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class FocusComesBack : public MainWindowInput, public ::testing::WithParamInterface<FocusRoundTrip> {
 public:
@@ -424,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The click on "Инфо" moves the focus to it, as in any dialog.
         FocusRoundTrip{"InfoBox", ui::IdEdit1, &FocusComesBack::OpenTheInfoBoxAndAnswerIt, ui::IdButton1},
         FocusRoundTrip{"Tray", ui::IdEdit1, &FocusComesBack::MinimizeAndRestoreFromTheTray, ui::IdEdit1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 }  // namespace

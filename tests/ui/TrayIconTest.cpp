@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CaseNames.h"
 #include "TrayIcon.h"
 
 namespace keyloom::testing {
@@ -59,18 +60,12 @@ BOOL WINAPI FakeNotify(DWORD message, PNOTIFYICONDATAW data)
     }
 }
 
-struct ShellCase {
-    const char* name;
+struct ShellCase : NamedCase {
     FakeShell shell;
     bool shown;                   // what Show gives
     std::vector<DWORD> onShow;    // what the shell is asked by Show
     std::vector<DWORD> atTheEnd;  // and as the icon goes
 };
-
-void PrintTo(const ShellCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 // A tray icon against the fake shell, which the case may set up first.
 template <typename Case>
@@ -114,23 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ShellCase{"TakesItAfterATimeOut", {.addTimesOut = true}, true,
                                 {NIM_ADD, NIM_MODIFY, NIM_SETVERSION}, {NIM_DELETE}},
                       ShellCase{"HasNoNotificationArea", {.notificationArea = false}, false, {NIM_ADD, NIM_MODIFY}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // The shell broadcasts "TaskbarCreated" after it restarted, when it may still be too
 // busy to take the icon, and at times when it kept its icons.
-struct RestartCase {
-    const char* name;
+struct RestartCase : NamedCase {
     bool lostTheIcons;
     bool busy;
     bool held;                            // what OnTaskbarCreated gives
     std::vector<DWORD> onTaskbarCreated;  // what the shell is asked then
 };
-
-void PrintTo(const RestartCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class TrayIconAfterShellRestart : public AgainstFakeShell<RestartCase> {};
 
@@ -163,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RestartCase{"TakesTheIconAgain", true, false, true, {NIM_ADD, NIM_SETVERSION}},
                       RestartCase{"IsBusy", true, true, false, {NIM_ADD, NIM_MODIFY}},
                       RestartCase{"KeptTheIcons", false, false, true, {NIM_ADD, NIM_MODIFY, NIM_SETVERSION}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace keyloom::testing

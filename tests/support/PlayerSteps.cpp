@@ -1,0 +1,68 @@
+#include "PlayerSteps.h"
+
+#include "OtherProgramInput.h"
+#include "RealInput.h"
+#include "RunningProgram.h"
+#include "Waits.h"
+
+namespace keyloom::testing {
+
+namespace {
+
+// The class of a message box, as of any dialog.
+constexpr wchar_t kDialogClass[] = L"#32770";
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+}  // namespace
+
+// Found by looking rather than by the layout table, whose code would link the
+// window's drawing into the driver.
+HWND ControlOf(HWND form, ui::ControlId id)
+{
+    const HWND control = GetDlgItem(form, id);
+    return control ? control : GetDlgItem(GetDlgItem(form, ui::IdGroupBox1), id);
+}
+
+HWND DialogOf(HWND window)
+{
+    return FindProgramWindow(ProcessOf(window), kDialogClass, true);
+}
+
+size_t CountDialogsOf(HWND window)
+{
+    return ProgramWindows(ProcessOf(window), kDialogClass, true).size();
+}
+
+ui::ControlId EnterCycle(HWND form, std::wstring_view sequence, std::wstring_view clickMs, std::wstring_view skipMs)
+{
+    const struct {
+        ui::ControlId id;
+        std::wstring_view text;
+    } fields[] = {{ui::IdEdit1, sequence}, {ui::IdSpinEdit1, clickMs}, {ui::IdSpinEdit2, skipMs}};
+    for (const auto& field : fields)
+        if (!ReplaceText(ControlOf(form, field.id), field.text))
+            return field.id;
+    return ui::IdForm;
+}
+
+HWND OpenInfoBox(HWND form)
+{
+    ClickWindow(ControlOf(form, ui::IdButton1));
+    HWND box = nullptr;
+    PumpUntil(kReactionTimeoutMs, [&] { return (box = DialogOf(form)) != nullptr; });
+    return box;
+}
+
+bool CloseBox(HWND box)
+{
+    ClickWindow(GetDlgItem(box, IDOK));
+    return PumpUntil(kReactionTimeoutMs, [&] { return !IsWindow(box); });
+}
+
+}  // namespace keyloom::testing
