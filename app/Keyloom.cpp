@@ -5,6 +5,7 @@
 
 #include "ExceptionBarrier.h"
 #include "MessageLoop.h"
+#include "ProgramName.h"
 #include "SystemDll.h"
 #include "Unit1.h"
 

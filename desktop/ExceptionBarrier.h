@@ -4,9 +4,6 @@
 
 namespace keyloom::desktop {
 
-// The program's title; it captions its message boxes.
-inline constexpr wchar_t kProgramTitle[] = L"Keyloom";
-
 // What the exception being handled says, valid while it is handled. Call it only
 // inside a catch block.
 const char* CurrentExceptionText() noexcept;

@@ -13,6 +13,7 @@
 #include "AnsiText.h"
 #include "ExceptionBarrier.h"
 #include "GlobalHotkey.h"
+#include "ProgramName.h"
 #include "ShellCalls.h"
 #include "SystemDll.h"
 #include "WindowDiscovery.h"
