@@ -12,6 +12,7 @@
 #include "ScopedGdi.h"
 #include "SpinEdit.h"
 #include "TrayIcon.h"
+#include "WindowClassRegistration.h"
 
 namespace keyloom::desktop {
 class GlobalHotkey;
