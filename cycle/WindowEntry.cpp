@@ -19,9 +19,4 @@ std::optional<uint32_t> ParseWindowEntry(std::string_view entry)
     return handle;
 }
 
-bool IsGameTitle(std::string_view ansiTitle)
-{
-    return ansiTitle == kGameTitle;
-}
-
 }  // namespace keyloom

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "WindowEntry.h"
@@ -53,31 +54,6 @@ TEST_P(NotAWindowEntry, ParsesToNothing)
 INSTANTIATE_TEST_SUITE_P(Junk, NotAWindowEntry,
                          ::testing::Values("", " ", "-1", "+1", " 42", "42 ", "4 2", "42abc", "0x1F", "abc",
                                            "4294967296", "99999999999999999999", "1.5"));
-// clang-format on
-
-struct TitleCase {
-    std::string title;
-    bool isGame;
-};
-
-class GameTitle : public ::testing::TestWithParam<TitleCase> {};
-
-TEST_P(GameTitle, MatchesOnlyTheExactTitle)
-{
-    EXPECT_EQ(IsGameTitle(GetParam().title), GetParam().isGame) << '"' << GetParam().title << '"';
-}
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(
-    Titles, GameTitle,
-    ::testing::Values(TitleCase{"World of Warcraft", true}, TitleCase{"world of warcraft", false},
-                      TitleCase{"WORLD OF WARCRAFT", false}, TitleCase{"World Of Warcraft", false},
-                      TitleCase{"World of Warcraft ", false}, TitleCase{" World of Warcraft", false},
-                      TitleCase{"World of  Warcraft", false}, TitleCase{"World of Warcraft - Launcher", false},
-                      TitleCase{"World of Warcraf", false}, TitleCase{"", false},
-                      TitleCase{std::string("World of Warcraft\0", 18), false},
-                      // GetWindowTextA's 128-byte buffer keeps at most 127 bytes of a long title.
-                      TitleCase{"World of Warcraft" + std::string(110, 'x'), false}));
 // clang-format on
 
 }  // namespace
