@@ -18,7 +18,7 @@
 #include "SystemDll.h"
 #include "WindowDiscovery.h"
 #include "WindowEntry.h"
-#include "WindowMessages.h"
+#include "WindowHandle.h"
 #include "WindowText.h"
 
 namespace keyloom::ui {
@@ -418,7 +418,7 @@ void TForm1::daxsqClick()
     const HWND list = Control(IdListBox1);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     for (HWND game : desktop::FindGameWindows({window_})) {
-        const std::wstring entry = Widen(WindowEntryText(desktop::HandleValue(game)));
+        const std::wstring entry = Widen(WindowEntryText(desktop::IdOf(game)));
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
     }
 }
@@ -429,8 +429,8 @@ void TForm1::ListBox1Click()
     const auto selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
     if (selected == LB_ERR)
         return;
-    if (const auto handle = ParseWindowEntry(Narrow(ListBoxItem(list, selected)))) {
-        targetWindow_ = desktop::HandleFromValue(*handle);
+    if (const auto window = ParseWindowEntry(Narrow(ListBoxItem(list, selected)))) {
+        targetWindow_ = desktop::WindowOf(*window);
         if (keys_)
             keys_->Post(CycleRequest::PickTarget(desktop::IdOf(targetWindow_)));
     }

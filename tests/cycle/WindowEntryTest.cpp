@@ -43,6 +43,24 @@ TEST(WindowEntryText, RoundTripsAcrossTheWholeRange)
     }
 }
 
+struct WideHandleCase {
+    intptr_t handle;
+    const char* text;
+};
+
+class WideHandleEntry : public ::testing::TestWithParam<WideHandleCase> {};
+
+// A 64-bit build holds a handle whose 32-bit value has the top bit set sign-extended;
+// its entry is the same text a 32-bit build writes for it.
+TEST_P(WideHandleEntry, IsTheDecimalDigitsOfTheHandlesThirtyTwoBits)
+{
+    EXPECT_EQ(WindowEntryText(static_cast<WindowId>(GetParam().handle)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignExtended, WideHandleEntry,
+                         ::testing::Values(WideHandleCase{-1, "4294967295"}, WideHandleCase{-2, "4294967294"},
+                                           WideHandleCase{std::numeric_limits<int32_t>::min(), "2147483648"}));
+
 class NotAWindowEntry : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NotAWindowEntry, ParsesToNothing)
