@@ -3,9 +3,7 @@
 namespace keyloom::desktop {
 
 SystemTimerResolution::SystemTimerResolution()
-    : winmm_(L"winmm.dll"),
-      begin_(winmm_.Find<PeriodFunction>("timeBeginPeriod")),
-      end_(winmm_.Find<PeriodFunction>("timeEndPeriod"))
+    : winmm_(kTimeBeginPeriod.dll), begin_(winmm_.Find(kTimeBeginPeriod)), end_(winmm_.Find(kTimeEndPeriod))
 {
 }
 

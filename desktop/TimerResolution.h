@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "RunTimeFunctions.h"
 #include "SystemDll.h"
 
 namespace keyloom::desktop {
@@ -19,11 +20,9 @@ public:
     void Raise(bool raise);
 
 private:
-    using PeriodFunction = UINT WINAPI(UINT);
-
     SystemDll winmm_;
-    PeriodFunction* begin_;
-    PeriodFunction* end_;
+    TimePeriodFunction* begin_;
+    TimePeriodFunction* end_;
     bool raised_ = false;
 };
 

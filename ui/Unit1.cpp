@@ -14,8 +14,8 @@
 #include "ExceptionBarrier.h"
 #include "GlobalHotkey.h"
 #include "ProgramName.h"
+#include "RunTimeFunctions.h"
 #include "ShellCalls.h"
-#include "SystemDll.h"
 #include "WindowDiscovery.h"
 #include "WindowEntry.h"
 #include "WindowHandle.h"
@@ -258,10 +258,8 @@ bool TForm1::FormCreate()
 // it) and the icon's own messages.
 void TForm1::LetShellMessagesThrough()
 {
-    // ChangeWindowMessageFilterEx: Windows 7 and later.
-    using FilterFunction = BOOL WINAPI(HWND, UINT, DWORD, void*);
     constexpr DWORD kAllow = 1;  // MSGFLT_ALLOW
-    auto* filter = desktop::LoadedFunction<FilterFunction>(L"user32.dll", "ChangeWindowMessageFilterEx");
+    auto* filter = desktop::LoadedFunction(desktop::kChangeWindowMessageFilterEx);
     if (!filter)
         return;
     // Silent by design: refused, the filter is what it was, and only an elevated
