@@ -5,6 +5,7 @@
 
 #include "ExceptionBarrier.h"
 #include "MessageLoop.h"
+#include "ProgramName.h"
 #include "SystemDll.h"
 #include "Unit1.h"
 
@@ -38,5 +39,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     keyloom::desktop::LimitDllSearchToSystemFolder();
     // The window's own procedures catch what their handlers throw; this catches what
     // setting the window up or taking it down throws.
-    return keyloom::desktop::Guarded(nullptr, 1, [&] { return Run(instance, showCommand); });
+    return keyloom::desktop::BoxOnFailure(nullptr, 1, [&] { return Run(instance, showCommand); });
 }

@@ -1,12 +1,13 @@
-// The program's name, maker and version numbers, read by the resource script
-// (resources/Keyloom.rc) and by C++ code. Plain #defines only: windres
-// preprocesses this file too.
+// The program's name (from desktop/ProgramName.h), maker and version numbers, read
+// by the resource script (resources/Keyloom.rc) and by C++ code. Plain #defines
+// only: windres preprocesses this file too.
 #ifndef KEYLOOM_VERSION_H
 #define KEYLOOM_VERSION_H
 
+#include "ProgramName.h"
+
 // CMake reads the numbers as written (CMakeLists.txt).
 // clang-format off
-#define KEYLOOM_PROGRAM_NAME "Keyloom"
 #define KEYLOOM_MAKER_NAME   "Weftline Studio"
 
 // Fixed versions as the version resource takes them: four comma-separated numbers.

@@ -39,7 +39,7 @@
 #include "PerformanceClock.h"
 #include "ScopedHandle.h"
 #include "SteadyTimer.h"
-#include "TickAlarm.h"
+#include "WaitableTimer.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 namespace keyloom {
 
-std::string WindowEntryText(uint32_t handle)
+std::string WindowEntryText(WindowId window)
 {
-    return std::to_string(handle);
+    return std::to_string(static_cast<uint32_t>(window));
 }
 
-std::optional<uint32_t> ParseWindowEntry(std::string_view entry)
+std::optional<WindowId> ParseWindowEntry(std::string_view entry)
 {
     uint32_t handle = 0;
     const char* const end = entry.data() + entry.size();
@@ -17,11 +17,6 @@ std::optional<uint32_t> ParseWindowEntry(std::string_view entry)
     if (error != std::errc{} || stop != end)
         return std::nullopt;
     return handle;
-}
-
-bool IsGameTitle(std::string_view ansiTitle)
-{
-    return ansiTitle == kGameTitle;
 }
 
 }  // namespace keyloom

@@ -5,22 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "KeyPresser.h"
+
 namespace keyloom {
 
-// The title the game client gives its main window.
-inline constexpr std::string_view kGameTitle = "World of Warcraft";
+// The target list names each game window by the decimal value of its handle's 32
+// significant bits (a window handle carries no more, in 64-bit Windows too), so the
+// same text names the window in every build.
+std::string WindowEntryText(WindowId window);
 
-// The target list names each game window by its handle's decimal value. A window
-// handle carries 32 significant bits, in 64-bit Windows too, so the same text
-// names the window in every build.
-std::string WindowEntryText(uint32_t handle);
-
-// The handle a list entry names; nothing for text that is not an unsigned 32-bit
-// decimal number (signs, spaces and anything after the digits included).
-std::optional<uint32_t> ParseWindowEntry(std::string_view entry);
-
-// True only for the game's exact title, compared byte for byte: a window titled
-// in another case, with extra spaces or with more text is some other program.
-bool IsGameTitle(std::string_view ansiTitle);
+// The window a list entry names, by those 32 bits; nothing for text that is not an
+// unsigned 32-bit decimal number (signs, spaces and anything after the digits
+// included).
+std::optional<WindowId> ParseWindowEntry(std::string_view entry);
 
 }  // namespace keyloom

@@ -3,6 +3,8 @@
 #include <exception>
 #include <iterator>
 
+#include "ProgramName.h"
+
 namespace keyloom::desktop {
 
 const char* CurrentExceptionText() noexcept

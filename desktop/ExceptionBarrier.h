@@ -4,9 +4,6 @@
 
 namespace keyloom::desktop {
 
-// The program's title; it captions its message boxes.
-inline constexpr wchar_t kProgramTitle[] = L"Keyloom";
-
 // What the exception being handled says, valid while it is handled. Call it only
 // inside a catch block.
 const char* CurrentExceptionText() noexcept;
@@ -24,10 +21,10 @@ inline void ShowCurrentException(HWND owner) noexcept
 // Runs `body` for a procedure the system calls (window, subclass, timer and thread
 // procedures, enumeration callbacks) and returns its result. No C++ exception may
 // unwind into the system's frames: the 32-bit build's unwinder cannot pass them and
-// the program would end. An exception is shown instead, and `onException` returned,
-// so the message loop carries on.
+// the program would end. An exception is shown in a box instead (ShowFailure), and
+// `onException` returned, so the message loop carries on.
 template <typename Result, typename Body>
-Result Guarded(HWND owner, Result onException, Body&& body) noexcept
+Result BoxOnFailure(HWND owner, Result onException, Body&& body) noexcept
 {
     try {
         return body();
@@ -39,9 +36,9 @@ Result Guarded(HWND owner, Result onException, Body&& body) noexcept
 
 // The same for a procedure with no result.
 template <typename Body>
-void Guarded(HWND owner, Body&& body) noexcept
+void BoxOnFailure(HWND owner, Body&& body) noexcept
 {
-    Guarded(owner, 0, [&] {
+    BoxOnFailure(owner, 0, [&] {
         body();
         return 0;
     });

@@ -1,7 +1,5 @@
 #include "ExecutionSpeed.h"
 
-#include "SystemDll.h"
-
 namespace keyloom::desktop {
 
 namespace {
@@ -20,10 +18,7 @@ struct PowerThrottlingState {
 
 }  // namespace
 
-ExecutionSpeed::ExecutionSpeed()
-    : set_(LoadedFunction<SetProcessInformationFunction>(L"kernel32.dll", "SetProcessInformation"))
-{
-}
+ExecutionSpeed::ExecutionSpeed() : set_(LoadedFunction(kSetProcessInformation)) {}
 
 // Silent by design: a system that refuses keeps throttling as it would have, and the
 // cycle runs all the same.

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "RunTimeFunctions.h"
+
 namespace keyloom::desktop {
 
 // Windows 10 1709 and later may treat a program whose window is hidden (Keyloom in
@@ -10,10 +12,6 @@ namespace keyloom::desktop {
 // stops, the system decides again. Where Windows lacks the call nothing happens.
 class ExecutionSpeed {
 public:
-    // SetProcessInformation: Windows 8 and later.
-    using SetProcessInformationFunction = BOOL WINAPI(HANDLE process, int informationClass, void* information,
-                                                      DWORD size);
-
     ExecutionSpeed();
     // For tests: `set` stands in for the system's function (null: a system without it).
     explicit ExecutionSpeed(SetProcessInformationFunction* set) : set_(set) {}

@@ -92,7 +92,7 @@ void GlobalHotkey::StopReleaseWatch()
 void CALLBACK GlobalHotkey::OnReleaseWatch(HWND window, UINT, UINT_PTR timerId, DWORD)
 {
     auto& hotkey = *reinterpret_cast<GlobalHotkey*>(timerId);
-    Guarded(window, [&] {
+    BoxOnFailure(window, [&] {
         if (!IsKeyDown(hotkey.heldKey_))
             hotkey.StopReleaseWatch();
     });

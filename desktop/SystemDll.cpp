@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "RunTimeFunctions.h"
+
 namespace keyloom::desktop {
 
 namespace {
@@ -22,9 +24,7 @@ std::wstring SystemFolderPath(const wchar_t* name)
 
 void LimitDllSearchToSystemFolder()
 {
-    using SetDefaultDllDirectoriesFunction = BOOL WINAPI(DWORD);
-    if (auto* setDefault =
-            LoadedFunction<SetDefaultDllDirectoriesFunction>(L"kernel32.dll", "SetDefaultDllDirectories")) {
+    if (auto* setDefault = LoadedFunction(kSetDefaultDllDirectories)) {
         // Silent by design: should it fail, the program runs on as it would have anyway.
         setDefault(kLoadLibrarySearchSystem32);
         return;

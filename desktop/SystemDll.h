@@ -10,19 +10,28 @@ namespace keyloom::desktop {
 // comctl32, which the manifest's side-by-side dependency names), and loads anything
 // else, and functions newer than Windows 7, only from the system folder.
 
+// A function the program looks up at run time rather than imports: the DLL that
+// has it, its name, and its type as `Function`. RunTimeFunctions.h lists them.
+template <typename Function>
+struct SystemFunction {
+    const wchar_t* dll;
+    const char* name;
+};
+
 // A function of a loaded module; null when the module or the function is missing.
 template <typename Function>
-Function* FunctionIn(HMODULE module, const char* name)
+Function* FunctionIn(HMODULE module, const SystemFunction<Function>& function)
 {
-    return module ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+    return module ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, function.name)))
+                  : nullptr;
 }
 
 // Looks a function up in a DLL the process has loaded already; null when that
 // Windows lacks it.
 template <typename Function>
-Function* LoadedFunction(const wchar_t* dll, const char* name)
+Function* LoadedFunction(const SystemFunction<Function>& function)
 {
-    return FunctionIn<Function>(GetModuleHandleW(dll), name);
+    return FunctionIn(GetModuleHandleW(function.dll), function);
 }
 
 // From now on, DLLs that the process loads, the system's own loading included (visual
@@ -43,9 +52,9 @@ public:
 
     // One of its functions; null when it lacks it or was not loaded.
     template <typename Function>
-    Function* Find(const char* name) const
+    Function* Find(const SystemFunction<Function>& function) const
     {
-        return FunctionIn<Function>(module_, name);
+        return FunctionIn(module_, function);
     }
 
 private:

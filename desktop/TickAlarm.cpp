@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "WaitableTimer.h"
+
 namespace keyloom::desktop {
 
 namespace {
@@ -14,14 +16,6 @@ ScopedHandle CreateTimer(DWORD flags)
 }
 
 }  // namespace
-
-bool SetTimerAt(HANDLE timer, int64_t atMicroseconds, const Clock& clock)
-{
-    const int64_t wait = atMicroseconds - clock.NowMicroseconds();
-    LARGE_INTEGER relative;
-    relative.QuadPart = wait > 0 ? -wait * 10 : -1;
-    return SetWaitableTimer(timer, &relative, 0, nullptr, nullptr, FALSE) != FALSE;
-}
 
 TickAlarm::TickAlarm(const Clock& clock, Kind kind) : clock_(clock)
 {
@@ -69,23 +63,6 @@ bool TickAlarm::TakeSignal()
 void TickAlarm::LearnLateness(int64_t lateMicroseconds)
 {
     lead_ += (std::min(lateMicroseconds, kMaxLeadMicroseconds) - lead_) / 8;
-}
-
-SystemTimerResolution::SystemTimerResolution()
-    : winmm_(L"winmm.dll"),
-      begin_(winmm_.Find<PeriodFunction>("timeBeginPeriod")),
-      end_(winmm_.Find<PeriodFunction>("timeEndPeriod"))
-{
-}
-
-// Silent by design: without winmm, ticks come at the default resolution, late by up
-// to 15.6 ms but on their grid.
-void SystemTimerResolution::Raise(bool raise)
-{
-    if (raise == raised_ || !begin_ || !end_)
-        return;
-    raised_ = raise;
-    (raise ? begin_ : end_)(1);
 }
 
 }  // namespace keyloom::desktop

@@ -8,40 +8,9 @@
 #include "Clock.h"
 #include "ScopedHandle.h"
 #include "SteadyTimer.h"
-#include "SystemDll.h"
+#include "TimerResolution.h"
 
 namespace keyloom::desktop {
-
-// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION: Windows 10 1803 and later (and Wine);
-// older systems refuse the flag.
-inline constexpr DWORD kCreateWaitableTimerHighResolution = 0x00000002;
-
-// Sets a waitable timer to go off once at `atMicroseconds` on `clock`, or at once
-// when that has passed. The due time is relative, following the performance counter,
-// not the wall clock, so a change of the system time cannot move it. False when the
-// timer could not be set.
-bool SetTimerAt(HANDLE timer, int64_t atMicroseconds, const Clock& clock);
-
-// The system timer's resolution, raised to 1 ms on request. A plain waitable timer
-// wakes at that resolution (15.6 ms by default); a high-resolution one does not need
-// it. winmm, which sets it, is loaded, from the system folder, only when this is made.
-class SystemTimerResolution {
-public:
-    SystemTimerResolution();
-    ~SystemTimerResolution() { Raise(false); }
-    SystemTimerResolution(const SystemTimerResolution&) = delete;
-    SystemTimerResolution& operator=(const SystemTimerResolution&) = delete;
-
-    void Raise(bool raise);
-
-private:
-    using PeriodFunction = UINT WINAPI(UINT);
-
-    SystemDll winmm_;
-    PeriodFunction* begin_;
-    PeriodFunction* end_;
-    bool raised_ = false;
-};
 
 // The cycle timer's wake-up on the key thread: a waitable timer that thread waits on
 // beside its message queue. High-resolution where the system has one; elsewhere

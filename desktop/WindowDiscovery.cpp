@@ -4,7 +4,7 @@
 #include <exception>
 #include <string_view>
 
-#include "WindowEntry.h"
+#include "GameTitle.h"
 
 namespace keyloom::desktop {
 

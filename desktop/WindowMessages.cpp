@@ -4,6 +4,7 @@
 
 #include "IntegrityLevel.h"
 #include "MessageCalls.h"
+#include "WindowHandle.h"
 
 namespace keyloom::desktop {
 

@@ -8,16 +8,6 @@
 
 namespace keyloom::desktop {
 
-// A window handle as the key presser names it, and back.
-inline WindowId IdOf(HWND window)
-{
-    return reinterpret_cast<WindowId>(window);
-}
-inline HWND WindowOf(WindowId window)
-{
-    return reinterpret_cast<HWND>(window);
-}
-
 // The game windows' queues for key messages: WM_KEYDOWN and WM_KEYUP with wParam the
 // key code and lParam 0, nothing else, each sent (not posted) without waiting for
 // the window, and WM_NULL as the probe.

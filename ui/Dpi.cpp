@@ -1,23 +1,11 @@
 #include "Dpi.h"
 
 #include "ScopedGdi.h"
-#include "SystemDll.h"
+#include "RunTimeFunctions.h"
 
 namespace keyloom::ui {
 
 namespace {
-
-// Windows 10 1607 brought the per-window dpi functions; the program still starts
-// on Windows 7, so they are looked up when run, not linked.
-using GetDpiForWindowFunction = UINT WINAPI(HWND);
-using GetDpiForSystemFunction = UINT WINAPI();
-using AdjustWindowRectExForDpiFunction = BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT);
-
-template <typename Function>
-Function* User32Function(const char* name)
-{
-    return desktop::LoadedFunction<Function>(L"user32.dll", name);
-}
 
 UINT ScreenDpi()
 {
@@ -38,20 +26,20 @@ RECT LayoutScale::Scale(const RECT& bounds) const
 
 UINT SystemDpi()
 {
-    static const auto getDpiForSystem = User32Function<GetDpiForSystemFunction>("GetDpiForSystem");
+    static const auto getDpiForSystem = desktop::LoadedFunction(desktop::kGetDpiForSystem);
     return getDpiForSystem ? getDpiForSystem() : ScreenDpi();
 }
 
 UINT WindowDpi(HWND window)
 {
-    static const auto getDpiForWindow = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
+    static const auto getDpiForWindow = desktop::LoadedFunction(desktop::kGetDpiForWindow);
     const UINT dpi = getDpiForWindow ? getDpiForWindow(window) : 0;
     return dpi ? dpi : SystemDpi();
 }
 
 SIZE FrameSize(SIZE client, DWORD style, DWORD exStyle, UINT dpi)
 {
-    static const auto adjustForDpi = User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
+    static const auto adjustForDpi = desktop::LoadedFunction(desktop::kAdjustWindowRectExForDpi);
     RECT frame = {0, 0, client.cx, client.cy};
     const BOOL adjusted = adjustForDpi ? adjustForDpi(&frame, style, FALSE, exStyle, dpi)
                                        : AdjustWindowRectEx(&frame, style, FALSE, exStyle);

@@ -169,8 +169,8 @@ LRESULT SpinEdit::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK SpinEdit::EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self)
 {
-    return desktop::Guarded(GetAncestor(edit, GA_ROOT), LRESULT{0},
-                            [&] { return reinterpret_cast<SpinEdit*>(self)->OnMessage(message, wParam, lParam); });
+    return desktop::BoxOnFailure(GetAncestor(edit, GA_ROOT), LRESULT{0},
+                                 [&] { return reinterpret_cast<SpinEdit*>(self)->OnMessage(message, wParam, lParam); });
 }
 
 }  // namespace keyloom::ui

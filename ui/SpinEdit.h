@@ -30,7 +30,6 @@ public:
     // as `scale` makes them.
     void Place(const RECT& bounds, HFONT font, const LayoutScale& scale);
 
-    HWND Handle() const { return edit_; }
     // The typed whole number, or the minimum when the text is not one.
     int Value() const;
     void SetValue(int value);

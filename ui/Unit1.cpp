@@ -13,11 +13,12 @@
 #include "AnsiText.h"
 #include "ExceptionBarrier.h"
 #include "GlobalHotkey.h"
+#include "ProgramName.h"
+#include "RunTimeFunctions.h"
 #include "ShellCalls.h"
-#include "SystemDll.h"
 #include "WindowDiscovery.h"
 #include "WindowEntry.h"
-#include "WindowMessages.h"
+#include "WindowHandle.h"
 #include "WindowText.h"
 
 namespace keyloom::ui {
@@ -126,7 +127,7 @@ bool TForm1::StartKeyThread()
     } catch (const std::system_error&) {
         return false;
     }
-    TellWaits();
+    PostWaits();
     return true;
 }
 
@@ -148,7 +149,7 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
         return DefWindowProcW(window, message, wParam, lParam);
     // A window that fails while being created is not made at all.
     const LRESULT onException = message == WM_CREATE ? -1 : 0;
-    return desktop::Guarded(window, onException, [&] { return form->OnMessage(message, wParam, lParam); });
+    return desktop::BoxOnFailure(window, onException, [&] { return form->OnMessage(message, wParam, lParam); });
 }
 
 LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -166,7 +167,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnNotices();
         return 0;
     case kHotkeyTakenMessage:
-        TellHotkeyTaken(static_cast<int>(wParam));
+        ShowHotkeyTaken(static_cast<int>(wParam));
         return 0;
     case kTrayMessage:
         if (BringsTheWindowBack(LOWORD(lParam)))
@@ -232,7 +233,7 @@ void TForm1::OnCommand(int id, int code)
     case IdSpinEdit1:
     case IdSpinEdit2:
         if (code == EN_CHANGE)
-            TellWaits();
+            PostWaits();
         break;
     default:
         break;
@@ -257,10 +258,8 @@ bool TForm1::FormCreate()
 // it) and the icon's own messages.
 void TForm1::LetShellMessagesThrough()
 {
-    // ChangeWindowMessageFilterEx: Windows 7 and later.
-    using FilterFunction = BOOL WINAPI(HWND, UINT, DWORD, void*);
     constexpr DWORD kAllow = 1;  // MSGFLT_ALLOW
-    auto* filter = desktop::LoadedFunction<FilterFunction>(L"user32.dll", "ChangeWindowMessageFilterEx");
+    auto* filter = desktop::LoadedFunction(desktop::kChangeWindowMessageFilterEx);
     if (!filter)
         return;
     // Silent by design: refused, the filter is what it was, and only an elevated
@@ -334,8 +333,8 @@ LRESULT CALLBACK TForm1::GroupBoxProc(HWND groupBox, UINT message, WPARAM wParam
                                       DWORD_PTR self)
 {
     auto& form = *reinterpret_cast<TForm1*>(self);
-    return desktop::Guarded(form.window_, LRESULT{0},
-                            [&] { return form.OnGroupBoxMessage(groupBox, message, wParam, lParam); });
+    return desktop::BoxOnFailure(form.window_, LRESULT{0},
+                                 [&] { return form.OnGroupBoxMessage(groupBox, message, wParam, lParam); });
 }
 
 LRESULT TForm1::OnGroupBoxMessage(HWND groupBox, UINT message, WPARAM wParam, LPARAM lParam)
@@ -382,7 +381,7 @@ void TForm1::OnNotices()
 {
     for (const CycleNotice& notice : keys_->TakeNotices()) {
         if (notice.kind == CycleNotice::Kind::KeysRefused)
-            TellKeysRefused(notice.refusal);
+            ShowKeysRefused(notice.refusal);
         else
             desktop::ShowFailure(window_, notice.what.c_str());
     }
@@ -390,7 +389,7 @@ void TForm1::OnNotices()
 
 // One box at a time: F1 pressed while it is up starts the cycle again, which the game
 // refuses again, and that only stops the cycle.
-void TForm1::TellKeysRefused(Refusal refusal)
+void TForm1::ShowKeysRefused(Refusal refusal)
 {
     WarnOnce(refusalShown_, refusal == Refusal::HigherRights ? kKeysRefusedText : kKeysNotTakenText);
 }
@@ -406,7 +405,7 @@ void TForm1::WarnOnce(bool& shown, const wchar_t* text)
 }
 
 // Each tick takes the waits' values at that tick: the key thread hears of every change.
-void TForm1::TellWaits()
+void TForm1::PostWaits()
 {
     if (keys_)
         keys_->Post(CycleRequest::Waits(ClickIntervalValue(), SkipIntervalValue()));
@@ -417,7 +416,7 @@ void TForm1::daxsqClick()
     const HWND list = Control(IdListBox1);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     for (HWND game : desktop::FindGameWindows({window_})) {
-        const std::wstring entry = Widen(WindowEntryText(desktop::HandleValue(game)));
+        const std::wstring entry = Widen(WindowEntryText(desktop::IdOf(game)));
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
     }
 }
@@ -428,8 +427,8 @@ void TForm1::ListBox1Click()
     const auto selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
     if (selected == LB_ERR)
         return;
-    if (const auto handle = ParseWindowEntry(Narrow(ListBoxItem(list, selected)))) {
-        targetWindow_ = desktop::HandleFromValue(*handle);
+    if (const auto window = ParseWindowEntry(Narrow(ListBoxItem(list, selected)))) {
+        targetWindow_ = desktop::WindowOf(*window);
         if (keys_)
             keys_->Post(CycleRequest::PickTarget(desktop::IdOf(targetWindow_)));
     }
@@ -474,7 +473,7 @@ void TForm1::ShowRegisteredHotkey()
 }
 
 // One box at a time, as for refused keys.
-void TForm1::TellHotkeyTaken(int choice)
+void TForm1::ShowHotkeyTaken(int choice)
 {
     if (choice >= 0 && choice < desktop::kHotkeyChoices)
         WarnOnce(hotkeyTakenShown_, HotkeyTakenText(kHotkeyItems[static_cast<size_t>(choice)]).c_str());

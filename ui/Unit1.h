@@ -12,6 +12,7 @@
 #include "ScopedGdi.h"
 #include "SpinEdit.h"
 #include "TrayIcon.h"
+#include "WindowClassRegistration.h"
 
 namespace keyloom::desktop {
 class GlobalHotkey;
@@ -68,12 +69,12 @@ public:
 private:
     bool StartKeyThread();
     void OnNotices();
-    void TellKeysRefused(Refusal refusal);
+    void ShowKeysRefused(Refusal refusal);
     void WarnOnce(bool& shown, const wchar_t* text);
     void ChangeHotkey();
     void ShowRegisteredHotkey();
-    void TellHotkeyTaken(int choice);
-    void TellWaits();
+    void ShowHotkeyTaken(int choice);
+    void PostWaits();
     void LetShellMessagesThrough();
 
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);

@@ -1,6 +1,7 @@
 # Keyloom.exe's resources (included from app/CMakeLists.txt): the icon is drawn
 # at build time into the build folder, where windres finds it through the
-# include path; version.h sits in app/.
+# include path; version.h sits in app/, and ProgramName.h, which it includes, in
+# desktop/ (keyloom_desktop's include path).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(keyloom_icon ${CMAKE_CURRENT_BINARY_DIR}/Keyloom.ico)

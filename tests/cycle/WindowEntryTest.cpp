@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "WindowEntry.h"
@@ -42,6 +43,24 @@ TEST(WindowEntryText, RoundTripsAcrossTheWholeRange)
     }
 }
 
+struct WideHandleCase {
+    intptr_t handle;
+    const char* text;
+};
+
+class WideHandleEntry : public ::testing::TestWithParam<WideHandleCase> {};
+
+// A 64-bit build holds a handle whose 32-bit value has the top bit set sign-extended;
+// its entry is the same text a 32-bit build writes for it.
+TEST_P(WideHandleEntry, IsTheDecimalDigitsOfTheHandlesThirtyTwoBits)
+{
+    EXPECT_EQ(WindowEntryText(static_cast<WindowId>(GetParam().handle)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignExtended, WideHandleEntry,
+                         ::testing::Values(WideHandleCase{-1, "4294967295"}, WideHandleCase{-2, "4294967294"},
+                                           WideHandleCase{std::numeric_limits<int32_t>::min(), "2147483648"}));
+
 class NotAWindowEntry : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NotAWindowEntry, ParsesToNothing)
@@ -52,31 +71,6 @@ TEST_P(NotAWindowEntry, ParsesToNothing)
 INSTANTIATE_TEST_SUITE_P(Junk, NotAWindowEntry,
                          ::testing::Values("", " ", "-1", "+1", " 42", "42 ", "4 2", "42abc", "0x1F", "abc",
                                            "4294967296", "99999999999999999999", "1.5"));
-
-struct TitleCase {
-    std::string title;
-    bool isGame;
-};
-
-class GameTitle : public ::testing::TestWithParam<TitleCase> {};
-
-TEST_P(GameTitle, MatchesOnlyTheExactTitle)
-{
-    EXPECT_EQ(IsGameTitle(GetParam().title), GetParam().isGame) << '"' << GetParam().title << '"';
-}
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(
-    Titles, GameTitle,
-    ::testing::Values(TitleCase{"World of Warcraft", true}, TitleCase{"world of warcraft", false},
-                      TitleCase{"WORLD OF WARCRAFT", false}, TitleCase{"World Of Warcraft", false},
-                      TitleCase{"World of Warcraft ", false}, TitleCase{" World of Warcraft", false},
-                      TitleCase{"World of  Warcraft", false}, TitleCase{"World of Warcraft - Launcher", false},
-                      TitleCase{"World of Warcraf", false}, TitleCase{"", false},
-                      TitleCase{std::string("World of Warcraft\0", 18), false},
-                      // GetWindowTextA's 128-byte buffer keeps at most 127 bytes of a long title.
-                      TitleCase{"World of Warcraft" + std::string(110, 'x'), false}));
-// clang-format on
 
 }  // namespace
 }  // namespace keyloom::testing

@@ -15,6 +15,7 @@
 #include "RecordingWindow.h"
 #include "ScopedWindow.h"
 #include "Waits.h"
+#include "WindowHandle.h"
 #include "WindowMessages.h"
 
 namespace keyloom::testing {

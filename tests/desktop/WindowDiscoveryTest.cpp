@@ -17,6 +17,7 @@
 #include "ScopedHandle.h"
 #include "WindowDiscovery.h"
 #include "WindowEntry.h"
+#include "WindowHandle.h"
 
 namespace keyloom::testing {
 namespace {
@@ -194,10 +195,10 @@ TEST(WindowHandleValue, TravelsThroughTheListEntryUnchanged)
     RecordingWindow window;
     // HWND_TOPMOST and HWND_MESSAGE have the top bit of the 32-bit value set.
     for (HWND handle : {window.Handle(), HWND_BROADCAST, HWND_TOPMOST, HWND_MESSAGE}) {
-        const std::string entry = WindowEntryText(desktop::HandleValue(handle));
-        const std::optional<uint32_t> parsed = ParseWindowEntry(entry);
+        const std::string entry = WindowEntryText(desktop::IdOf(handle));
+        const std::optional<WindowId> parsed = ParseWindowEntry(entry);
         ASSERT_TRUE(parsed) << entry;
-        EXPECT_EQ(desktop::HandleFromValue(*parsed), handle) << entry;
+        EXPECT_EQ(desktop::WindowOf(*parsed), handle) << entry;
     }
 }
 

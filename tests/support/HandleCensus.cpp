@@ -42,12 +42,11 @@ struct HandleList {
 using QuerySystemInformation = NTSTATUS NTAPI(ULONG, void*, ULONG, ULONG*);
 using QueryObject = NTSTATUS NTAPI(HANDLE, ULONG, void*, ULONG, ULONG*);
 
-// Both are ntdll's own entry points, which no import library promises.
-template <typename Function>
-Function* NtdllFunction(const char* name)
-{
-    return desktop::LoadedFunction<Function>(L"ntdll.dll", name);
-}
+// Both are ntdll's own entry points, which no import library promises. Only tests
+// ask for them, so they stay here, out of the program's RunTimeFunctions.h.
+constexpr desktop::SystemFunction<QuerySystemInformation> kNtQuerySystemInformation{L"ntdll.dll",
+                                                                                    "NtQuerySystemInformation"};
+constexpr desktop::SystemFunction<QueryObject> kNtQueryObject{L"ntdll.dll", "NtQueryObject"};
 
 // Calls query(buffer, size, &needed) again with a larger buffer until the answer
 // fits; the handle list can grow between two calls.
@@ -67,7 +66,7 @@ std::optional<std::vector<std::byte>> QueryGrowing(Query query)
 
 std::optional<std::vector<std::byte>> SystemHandleList()
 {
-    const auto query = NtdllFunction<QuerySystemInformation>("NtQuerySystemInformation");
+    const auto query = desktop::LoadedFunction(kNtQuerySystemInformation);
     if (!query)
         return std::nullopt;
     return QueryGrowing([&](void* buffer, ULONG size, ULONG* needed) {
@@ -79,7 +78,7 @@ std::optional<std::vector<std::byte>> SystemHandleList()
 // OBJECT_TYPE_INFORMATION per type, each followed by its name and aligned to a pointer.
 std::vector<std::wstring> ObjectTypeNames()
 {
-    const auto query = NtdllFunction<QueryObject>("NtQueryObject");
+    const auto query = desktop::LoadedFunction(kNtQueryObject);
     const auto answer = query ? QueryGrowing([&](void* buffer, ULONG size, ULONG* needed) {
         return query(nullptr, kObjectTypesInformation, buffer, size, needed);
     })

@@ -74,8 +74,8 @@
 #include "ScopedHandle.h"
 #include "PerformanceClock.h"
 #include "Unit1.h"
-#include "WindowDiscovery.h"
 #include "WindowEntry.h"
+#include "WindowHandle.h"
 
 namespace {
 
@@ -140,8 +140,8 @@ int SetUp(const wchar_t* sequence, const wchar_t* click, const wchar_t* skip)
         return 1;
     }
     const std::wstring entry = ListEntries(list).front();
-    const std::optional<uint32_t> value = ParseWindowEntry(std::string(entry.begin(), entry.end()));
-    const HWND game = value ? desktop::HandleFromValue(*value) : nullptr;
+    const std::optional<WindowId> value = ParseWindowEntry(std::string(entry.begin(), entry.end()));
+    const HWND game = value ? desktop::WindowOf(*value) : nullptr;
     // Below Keyloom's window, which stays on top, so that the click reaches the game;
     // moving it is no input to it.
     if (!game ||

@@ -6,7 +6,7 @@
 
 #include "Now.h"
 #include "PerformanceClock.h"
-#include "TickAlarm.h"
+#include "WaitableTimer.h"
 
 namespace keyloom::testing {
 
