@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "KeyThread.h"
+#include "KeyThreadLoop.h"
 #include "RealInput.h"
 #include "RecordingWindow.h"
 #include "ScopedWindow.h"
@@ -20,6 +21,7 @@ namespace keyloom::testing {
 namespace {
 
 using desktop::KeyThread;
+using desktop::KeyThreadLoop;
 
 constexpr UINT kNoticeMessage = WM_APP + 3;
 constexpr int kClickMs = 10;
@@ -86,7 +88,7 @@ protected:
     // The hotkey, with the sequence and the waits as the fields would give them.
     void PressHotkey(std::string sequence, int click = kClickMs, int skip = kClickMs)
     {
-        keys_->Post(CycleRequest::Hotkey(std::move(sequence), click, skip));
+        keys_->Post(CycleRequest::Toggle(std::move(sequence), click, skip));
     }
     bool AwaitRunning(bool running)
     {
@@ -308,8 +310,8 @@ TEST_F(KeyThreadTest, RunsAboveNormalPriorityOnlyWhileTheCycleRuns)
     RecordingWindow target;
     EXPECT_EQ(GetThreadPriority(keys_->Handle()), THREAD_PRIORITY_NORMAL);
     RunUntilKeys(target, "1", 1);
-    EXPECT_EQ(GetThreadPriority(keys_->Handle()), KeyThread::kRunningPriority);
-    EXPECT_NE(KeyThread::kRunningPriority, THREAD_PRIORITY_TIME_CRITICAL);
+    EXPECT_EQ(GetThreadPriority(keys_->Handle()), KeyThreadLoop::kRunningPriority);
+    EXPECT_NE(KeyThreadLoop::kRunningPriority, THREAD_PRIORITY_TIME_CRITICAL);
     PressHotkey("1");
     ASSERT_TRUE(AwaitRunning(false));
     EXPECT_EQ(GetThreadPriority(keys_->Handle()), THREAD_PRIORITY_NORMAL);
