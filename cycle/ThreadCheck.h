@@ -21,8 +21,8 @@ public:
 #endif
     }
 
-#ifndef NDEBUG
 private:
+#ifndef NDEBUG
     mutable std::atomic<std::thread::id> thread_{};
 #endif
 };
