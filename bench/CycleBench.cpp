@@ -48,12 +48,11 @@ using namespace keyloom;
 constexpr UINT_PTR kTimerId = 1;
 constexpr DWORD kSettleMs = 300;
 
-struct FixedFields final : CycleFields {
+// The sequence and the waits the command line gives.
+struct FixedFields {
     std::string text;
     int click = 0;
     int skip = 0;
-    int ClickIntervalValue() const override { return click; }
-    int SkipIntervalValue() const override { return skip; }
 };
 
 // Takes the steps and ends the run at the first step at or after its end.
@@ -135,7 +134,8 @@ private:
 class PlainSendSink final : public KeySink {
 public:
     explicit PlainSendSink(HWND target) : target_(target) {}
-    bool TargetBusy() override { return false; }
+    void FollowUpOutstanding() override {}
+    bool TargetBusy() const override { return false; }
     std::optional<Refusal> PressKey(uint8_t code) override
     {
         SendMessageA(target_, WM_KEYDOWN, code, 0);
@@ -184,9 +184,9 @@ void RunCycle(const Setup& setup, KeyCycle& cycle, Loop loop)
     const int64_t start = setup.clock.NowMicroseconds();
     run.endsAt = start + run.seconds * 1'000'000;
     std::printf("start %lld\n", static_cast<long long>(start));
-    cycle.WMHotKey(setup.fields.text);
+    cycle.Toggle(setup.fields.text, setup.fields.click, setup.fields.skip);
     loop();
-    cycle.WMHotKey(setup.fields.text);
+    cycle.Toggle(setup.fields.text, setup.fields.click, setup.fields.skip);
     std::printf("steps %d\n", run.steps);
     testing::PrintCpuBetween(atStart, run.atEnd);
 }
@@ -204,10 +204,9 @@ bool RunFloor(const Setup& setup)
         std::fputs("cycle_bench: this system has no high-resolution waitable timer\n", stderr);
         return false;
     }
-    SteadyTimer steady(setup.clock, alarm);
+    SteadyTimer steady(setup.clock, alarm, [&] { setup.bench.run.Step(); });
     PlainSendSink keys(setup.target);
-    KeyCycle cycle(steady, setup.fields, keys);
-    steady.SetTickHandler([&] { setup.bench.run.Step(); });
+    KeyCycle cycle(steady, keys);
     RunCycle(setup, cycle, [&] {
         const HANDLE timer = alarm.Handle();
         for (;;) {
@@ -233,7 +232,7 @@ bool RunReArmed(const Setup& setup)
 {
     ReArmedTimer timer(setup.window);
     PlainSendSink keys(setup.target);
-    KeyCycle cycle(timer, setup.fields, keys);
+    KeyCycle cycle(timer, keys);
     RunCycle(setup, cycle, [] {
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -1,30 +1,30 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
-#include "KeyCycle.h"
-#include "KeyPresser.h"
+#include "CyclePorts.h"
 
 namespace keyloom {
 
 // What the window asks of the thread that presses the keys.
 struct CycleRequest {
     enum class Kind {
-        Hotkey,  // the hotkey was pressed: start or stop, with the fields' values at the press
+        Toggle,  // the hotkey was pressed: start or stop, with the fields' values at the press
         Waits,   // the player changed a wait
         Target,  // the player picked a game window
         End,     // the window closes: let go of every key, and end
     };
 
     Kind kind;
-    std::string sequence;  // Hotkey: the key sequence field's text
-    int click = 0;         // Hotkey, Waits: the click and skip waits' values
+    std::string sequence;  // Toggle: the key sequence field's text
+    int click = 0;         // Toggle, Waits: the click and skip waits' values
     int skip = 0;
     WindowId target = 0;  // Target
 
-    static CycleRequest Hotkey(std::string sequence, int click, int skip)
+    static CycleRequest Toggle(std::string sequence, int click, int skip)
     {
-        return {Kind::Hotkey, std::move(sequence), click, skip};
+        return {Kind::Toggle, std::move(sequence), click, skip};
     }
     static CycleRequest Waits(int click, int skip) { return {Kind::Waits, {}, click, skip}; }
     static CycleRequest PickTarget(WindowId window) { return {Kind::Target, {}, 0, 0, window}; }

@@ -14,17 +14,23 @@ uint32_t ClampInterval(int milliseconds)
     return static_cast<uint32_t>(std::clamp(milliseconds, kMinInterval, kMaxInterval));
 }
 
-KeyCycle::KeyCycle(CycleTimer& timer, const CycleFields& fields, KeySink& keys, CycleEvents* events)
-    : timer_(timer), fields_(fields), keys_(keys), events_(events)
+KeyCycle::KeyCycle(CycleTimer& timer, KeySink& keys, CycleEvents* events) : timer_(timer), keys_(keys), events_(events)
 {
 }
 
-void KeyCycle::WMHotKey(std::string text)
+void KeyCycle::Toggle(std::string text, int click, int skip)
 {
+    SetWaits(click, skip);
     if (running_)
         StopCycle();
     else
-        StartCycle(fields_.ClickIntervalValue(), std::move(text));
+        StartCycle(click_, std::move(text));
+}
+
+void KeyCycle::SetWaits(int click, int skip)
+{
+    click_ = click;
+    skip_ = skip;
 }
 
 // A target of higher rights is tried like any other: it may let this program's keys
@@ -72,7 +78,7 @@ void KeyCycle::TargetChanged()
 
 void KeyCycle::TargetReady()
 {
-    if (!running_ || !waiting_ || keys_.TargetBusy())
+    if (!running_ || !waiting_ || TargetStillBusy())
         return;
     try {
         TakeStep(true);
@@ -92,11 +98,11 @@ void KeyCycle::Step()
 {
     // An empty sequence has no step to take: the cycle just keeps time.
     if (sequence_.empty()) {
-        timer_.SetInterval(ClampInterval(fields_.ClickIntervalValue()));
+        timer_.SetInterval(ClampInterval(click_));
         return;
     }
     // The tick passes; TargetReady takes the step.
-    if (StepAtPosition() != kPause && keys_.TargetBusy()) {
+    if (StepAtPosition() != kPause && TargetStillBusy()) {
         waiting_ = true;
         return;
     }
@@ -118,7 +124,7 @@ void KeyCycle::TakeStep(bool waited)
             return;
         }
     }
-    const uint32_t next = ClampInterval(NextStepIsPause() ? fields_.SkipIntervalValue() : fields_.ClickIntervalValue());
+    const uint32_t next = ClampInterval(NextStepIsPause() ? skip_ : click_);
     if (waited)
         timer_.SetIntervalFromLastTick(next);
     else
@@ -126,6 +132,12 @@ void KeyCycle::TakeStep(bool waited)
 
     const auto length = static_cast<int32_t>(sequence_.size());
     position_ = position_ < length ? position_ + 1 : 1;
+}
+
+bool KeyCycle::TargetStillBusy()
+{
+    keys_.FollowUpOutstanding();
+    return keys_.TargetBusy();
 }
 
 void KeyCycle::Refuse(Refusal refusal)

@@ -1,81 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
+#include "CyclePorts.h"
+
 namespace keyloom {
-
-// Why the game takes no key from this program.
-enum class Refusal {
-    HigherRights,  // its window runs with higher rights (on Windows: as administrator)
-    Other,         // it refuses them, or the system drops them, for another reason
-};
-
-// The periodic timer that drives the cycle; its ticks reach KeyCycle::Timer1Timer.
-class CycleTimer {
-public:
-    virtual void SetInterval(uint32_t milliseconds) = 0;
-    // Sets the interval and counts it from the last tick's due time, not from now: a
-    // step that had to wait past its tick keeps the next one on the grid.
-    virtual void SetIntervalFromLastTick(uint32_t milliseconds) = 0;
-    virtual void SetEnabled(bool enabled) = 0;
-
-protected:
-    ~CycleTimer() = default;
-};
-
-// The two waits as the main window's fields give them now, read afresh at every tick.
-class CycleFields {
-public:
-    virtual int ClickIntervalValue() const = 0;
-    virtual int SkipIntervalValue() const = 0;
-
-protected:
-    ~CycleFields() = default;
-};
-
-// Delivers key steps to the target window.
-class KeySink {
-public:
-    // Whether the target has yet to handle the last key-down sent to it, so that a key
-    // pressed now has to wait (KeyCycle then waits for TargetEvents::TargetReady).
-    virtual bool TargetBusy() = 0;
-    // Sends one key; a refusal when the target takes no key of this program. Called
-    // only while the target is not busy.
-    virtual std::optional<Refusal> PressKey(uint8_t code) = 0;
-    // The cycle stopped: a key the target has not taken yet is let go of, so that it
-    // is not left held.
-    virtual void ReleaseKey() = 0;
-
-protected:
-    ~KeySink() = default;
-};
-
-// What the key sink tells the cycle between ticks.
-class TargetEvents {
-public:
-    // The target handled the last key-down sent to it: it is busy no longer.
-    virtual void TargetReady() = 0;
-    // The target turned out to refuse the keys: the system dropped a key-down, or
-    // a window of higher rights never answered.
-    virtual void TargetRefusedKeys(Refusal refusal) = 0;
-
-protected:
-    ~TargetEvents() = default;
-};
-
-// What the cycle tells the program around it.
-class CycleEvents {
-public:
-    virtual void CycleStarted() = 0;
-    virtual void CycleStopped() = 0;
-    // The target refused the keys; the cycle has stopped.
-    virtual void KeysRefused(Refusal refusal) = 0;
-
-protected:
-    ~CycleEvents() = default;
-};
 
 inline constexpr int kMinInterval = 10;
 inline constexpr int kMaxInterval = 20000;
@@ -86,21 +16,23 @@ uint32_t ClampInterval(int milliseconds);
 
 // The start/stop toggle and the timed walk over the key sequence. A space is a
 // pause step; any other byte is delivered unchanged as a key code. In the program
-// every member runs on the key thread (desktop/KeyThread), which owns the cycle.
+// every member runs on the key thread (desktop/KeyThreadLoop), which owns the cycle.
 //
 // A key step whose target has not yet handled the key before waits: the position
 // stays, ticks that come meanwhile change nothing, and the key goes the moment the
 // target is ready, the next tick then due one wait after the tick it waited from.
 // So every key of the sequence reaches the game, in order, however slowly the game
 // reads them; a pause never waits.
-class KeyCycle final : public TargetEvents {
+class KeyCycle final {
 public:
-    KeyCycle(CycleTimer& timer, const CycleFields& fields, KeySink& keys, CycleEvents* events = nullptr);
+    KeyCycle(CycleTimer& timer, KeySink& keys, CycleEvents* events = nullptr);
 
     // The hotkey, as the key thread takes the window's request: stops a running cycle,
     // or starts one with `text`, the key sequence field's text at the press, and the
-    // click wait's current value.
-    void WMHotKey(std::string text);
+    // click wait. `click` and `skip` are the waits' values at the press, kept either way.
+    void Toggle(std::string text, int click, int skip);
+    // The player changed a wait: every tick from now on chooses its wait from these.
+    void SetWaits(int click, int skip);
     // Key thread.
     void StartCycle(int interval, std::string text);
     // Key thread: the hotkey, a refusal, a failing tick or the program's end.
@@ -112,8 +44,9 @@ public:
     // soon as it can.
     void TargetChanged();
 
-    void TargetReady() override;
-    void TargetRefusedKeys(Refusal refusal) override;
+    // What the key sink tells between ticks (TargetEvents, handed on by KeyWorker).
+    void TargetReady();
+    void TargetRefusedKeys(Refusal refusal);
 
     const std::string& Sequence() const { return sequence_; }
     int32_t Position() const { return position_; }
@@ -124,14 +57,19 @@ public:
 private:
     void Step();
     void TakeStep(bool waited);
+    // Asking may find that the target refuses the keys, which stops the cycle.
+    bool TargetStillBusy();
     void Refuse(Refusal refusal);
     char StepAtPosition() const;
     bool NextStepIsPause() const;
 
     CycleTimer& timer_;
-    const CycleFields& fields_;
     KeySink& keys_;
     CycleEvents* events_;
+    // The waits as the window's fields last gave them, unclamped; each tick clamps
+    // the one it uses.
+    int click_ = kMinInterval;
+    int skip_ = kMinInterval;
     std::string sequence_;
     int32_t position_ = 0;
     bool running_ = false;

@@ -11,17 +11,22 @@ void KeyPresser::SetTargetWindow(WindowId window)
     ForgetGoneWindows();
 }
 
-bool KeyPresser::TargetBusy()
+void KeyPresser::FollowUpOutstanding()
 {
     const auto key = Find(target_);
     if (key == outstanding_.end())
-        return false;
+        return;
     // The window went with its queue: that key-down will never be handled.
     if (!windows_.Exists(target_)) {
         outstanding_.erase(key);
-        return false;
+        return;
     }
-    return FollowUp(*key);
+    FollowUp(*key);
+}
+
+bool KeyPresser::TargetBusy() const
+{
+    return KeyDownOutstanding(target_);
 }
 
 // A key sent to no window is no refusal: the cycle carries on, as it always has for
@@ -69,8 +74,8 @@ void KeyPresser::OnHandled(uint32_t ticket)
     if (!key->upQueued)
         windows_.QueueKeyUp(key->window, key->code);
     outstanding_.erase(key);
-    if (target && events_)
-        events_->TargetReady();
+    if (target)
+        events_.TargetReady();
 }
 
 void KeyPresser::ReleaseAll()
@@ -99,40 +104,41 @@ void KeyPresser::Release(Outstanding& key)
     windows_.QueueKeyUp(key.window, key.code);
 }
 
-bool KeyPresser::FollowUp(Outstanding& key)
+void KeyPresser::FollowUp(Outstanding& key)
 {
     const int64_t now = clock_.NowMicroseconds();
-    if (!key.probeTicket)
-        return now - key.sentAtMicroseconds < kProbeAfterMicroseconds || Probe(key, &Outstanding::probeTicket);
+    if (!key.probeTicket) {
+        if (now - key.sentAtMicroseconds >= kProbeAfterMicroseconds)
+            Probe(key, &Outstanding::probeTicket);
+        return;
+    }
     if (key.probeAnsweredAtMicroseconds) {
-        if (key.confirmTicket || now - *key.probeAnsweredAtMicroseconds < kDropGraceMicroseconds)
-            return true;
-        return Probe(key, &Outstanding::confirmTicket);
+        if (!key.confirmTicket && now - *key.probeAnsweredAtMicroseconds >= kDropGraceMicroseconds)
+            Probe(key, &Outstanding::confirmTicket);
+        return;
     }
     if (key.rightsAsked || now - key.probedAtMicroseconds < kDropGraceMicroseconds)
-        return true;
+        return;
     // Windows' privilege isolation may hold the probe back as well as the key-down.
     key.rightsAsked = true;
-    if (!windows_.RunsWithHigherRights(key.window))
-        return true;  // a window that hangs: told nothing
-    Drop(key.window, Refusal::HigherRights);
-    return false;
+    // Any other window that answers nothing hangs: it is told nothing.
+    if (windows_.RunsWithHigherRights(key.window))
+        Drop(key.window, Refusal::HigherRights);
 }
 
-bool KeyPresser::Probe(Outstanding& key, uint32_t Outstanding::*ticket)
+void KeyPresser::Probe(Outstanding& key, uint32_t Outstanding::*ticket)
 {
     const TargetQueue::Handover probe = windows_.QueueProbe(key.window);
     if (probe.result == TargetQueue::Result::Queued) {
         key.*ticket = probe.ticket;
         key.probedAtMicroseconds = clock_.NowMicroseconds();
-        return true;
+        return;
     }
     // Refused now, the window would refuse the next key as well, which tells the
     // refusal; gone, it took the key-down with it.
     Release(key);
     const WindowId window = key.window;
     std::erase_if(outstanding_, [&](const Outstanding& k) { return k.window == window; });
-    return false;
 }
 
 // The key's up is queued already, or goes now behind its down.
@@ -141,8 +147,8 @@ void KeyPresser::Drop(WindowId window, Refusal reported)
     const auto key = Find(window);
     Release(*key);
     outstanding_.erase(key);
-    if (window == target_ && events_)
-        events_->TargetRefusedKeys(WordsFor(window, reported));
+    if (window == target_)
+        events_.TargetRefusedKeys(WordsFor(window, reported));
 }
 
 Refusal KeyPresser::WordsFor(WindowId window, Refusal reported) const

@@ -5,47 +5,9 @@
 #include <vector>
 
 #include "Clock.h"
-#include "KeyCycle.h"
+#include "CyclePorts.h"
 
 namespace keyloom {
-
-// A window as the platform names it; 0 names none.
-using WindowId = uintptr_t;
-
-// The game windows' message queues, as the platform offers them.
-class TargetQueue {
-public:
-    enum class Result { Queued, Gone, Refused };
-    struct Handover {
-        Result result;
-        // Names the queued message when it is reported handled (KeyPresser::OnHandled);
-        // never 0, and never the same for two messages.
-        uint32_t ticket = 0;
-        Refusal refusal = Refusal::Other;  // why, when Refused
-    };
-
-    // Each queues a message for `window` and returns at once, without waiting for the
-    // window, which handles it after every message queued for it before. Gone when
-    // the window does not exist (any more); Refused when it exists and does not take
-    // the message from this program.
-    // Once the window has handled a key-down or a probe, the platform reports its
-    // ticket to KeyPresser::OnHandled on this thread.
-    virtual Handover QueueKeyDown(WindowId window, uint8_t code) = 0;
-    // Nothing waits for the key-up, so no report of it is asked for, and a key-up that
-    // cannot be queued changes nothing: its key-down went nowhere either.
-    virtual void QueueKeyUp(WindowId window, uint8_t code) = 0;
-    // A message the window only answers, queued behind the keys: its report shows
-    // that the window has read everything queued before it.
-    virtual Handover QueueProbe(WindowId window) = 0;
-    virtual bool Exists(WindowId window) const = 0;
-    // Whether the window's program runs with higher rights than this one. Such a
-    // window may still take this program's keys; asked only to word a refusal, and
-    // true where the system refuses to say while it admits the program exists.
-    virtual bool RunsWithHigherRights(WindowId window) const = 0;
-
-protected:
-    ~TargetQueue() = default;
-};
 
 // Presses each key in the target window as a key-down and then a key-up, and never
 // waits for the target: a game handles its messages once per frame, and a key sent
@@ -85,17 +47,17 @@ public:
     // second or two; a drop is still told about 3 s after its key-down.
     static constexpr int64_t kDropGraceMicroseconds = 2'000'000;
 
-    KeyPresser(TargetQueue& windows, const Clock& clock) : windows_(windows), clock_(clock) {}
+    // `events` hears of the target's readiness and refusals between ticks.
+    KeyPresser(TargetQueue& windows, const Clock& clock, TargetEvents& events)
+        : windows_(windows), clock_(clock), events_(events)
+    {
+    }
 
-    void SetEvents(TargetEvents* events) { events_ = events; }
-
-    WindowId TargetWindow() const { return target_; }
     // The last target gets the up of a key still on its way first.
     void SetTargetWindow(WindowId window);
 
-    // Also forgets the outstanding key-down of a window that is gone, probes the
-    // target when its key-down has waited long, and tells a drop once it is shown.
-    bool TargetBusy() override;
+    void FollowUpOutstanding() override;
+    bool TargetBusy() const override;
     std::optional<Refusal> PressKey(uint8_t code) override;
     void ReleaseKey() override;
 
@@ -122,17 +84,16 @@ private:
 
     std::vector<Outstanding>::iterator Find(WindowId window);
     void Release(Outstanding& key);
-    // Probes, or tells the drop, as the key's wait calls for; false when the key is
-    // no longer outstanding.
-    bool FollowUp(Outstanding& key);
-    bool Probe(Outstanding& key, uint32_t Outstanding::*ticket);
+    // Probes, or tells the drop, as the key's wait calls for.
+    void FollowUp(Outstanding& key);
+    void Probe(Outstanding& key, uint32_t Outstanding::*ticket);
     void Drop(WindowId window, Refusal reported);
     Refusal WordsFor(WindowId window, Refusal reported) const;
     void ForgetGoneWindows();
 
     TargetQueue& windows_;
     const Clock& clock_;
-    TargetEvents* events_ = nullptr;
+    TargetEvents& events_;
     WindowId target_ = 0;
     std::vector<Outstanding> outstanding_;  // queued key-downs not handled yet, one a window at most
 };

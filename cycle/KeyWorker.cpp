@@ -4,23 +4,20 @@
 
 namespace keyloom {
 
-KeyWorker::KeyWorker(const Clock& clock, Alarm& alarm, TargetQueue& windows, CycleEvents& events,
-                     std::function<bool()> wake)
-    : requests_(std::move(wake)),
-      Timer1(clock, alarm),
-      presser_(windows, clock),
-      cycle_(Timer1, *this, presser_, &events)
+KeyWorker::KeyWorker(const Clock& clock, Alarm& alarm, TargetQueue& windows, CycleEvents& events)
+    : Timer1(clock, alarm, [this] { cycle_.Timer1Timer(); }),
+      presser_(windows, clock, *this),
+      cycle_(Timer1, presser_, &events)
 {
-    Timer1.SetTickHandler([this] { cycle_.Timer1Timer(); });
-    presser_.SetEvents(&cycle_);
 }
 
-bool KeyWorker::TakeRequests(const std::function<void()>& failed)
+bool KeyWorker::Apply(std::vector<CycleRequest> requests, const std::function<void()>& failed)
 {
+    keyThread_.Check();
     bool carryOn = true;
-    for (CycleRequest& request : requests_.TakeAll()) {
+    for (CycleRequest& request : requests) {
         try {
-            carryOn = Apply(request) && carryOn;
+            carryOn = ApplyRequest(request) && carryOn;
         } catch (...) {
             if (cycle_.Running())
                 cycle_.StopCycle();
@@ -30,17 +27,34 @@ bool KeyWorker::TakeRequests(const std::function<void()>& failed)
     return carryOn;
 }
 
-bool KeyWorker::Apply(CycleRequest& request)
+void KeyWorker::OnAlarm()
+{
+    keyThread_.Check();
+    Timer1.OnAlarm();
+}
+
+void KeyWorker::OnHandled(uint32_t ticket)
+{
+    keyThread_.Check();
+    presser_.OnHandled(ticket);
+}
+
+void KeyWorker::End()
+{
+    keyThread_.Check();
+    if (cycle_.Running())
+        cycle_.StopCycle();
+    presser_.ReleaseAll();
+}
+
+bool KeyWorker::ApplyRequest(CycleRequest& request)
 {
     switch (request.kind) {
-    case CycleRequest::Kind::Hotkey:
-        click_ = request.click;
-        skip_ = request.skip;
-        cycle_.WMHotKey(std::move(request.sequence));
+    case CycleRequest::Kind::Toggle:
+        cycle_.Toggle(std::move(request.sequence), request.click, request.skip);
         return true;
     case CycleRequest::Kind::Waits:
-        click_ = request.click;
-        skip_ = request.skip;
+        cycle_.SetWaits(request.click, request.skip);
         return true;
     case CycleRequest::Kind::Target:
         presser_.SetTargetWindow(request.target);
@@ -51,13 +65,6 @@ bool KeyWorker::Apply(CycleRequest& request)
         return false;
     }
     return true;
-}
-
-void KeyWorker::End()
-{
-    if (cycle_.Running())
-        cycle_.StopCycle();
-    presser_.ReleaseAll();
 }
 
 }  // namespace keyloom

@@ -7,46 +7,40 @@
 #include "CycleRequest.h"
 #include "KeyCycle.h"
 #include "KeyPresser.h"
-#include "Mailbox.h"
 #include "SteadyTimer.h"
+#include "ThreadCheck.h"
 
 namespace keyloom {
 
 // Everything the thread that presses the keys owns, without the platform: the cycle,
-// its timer Timer1 and the key presser, and the window's requests, which reach it
-// through a mailbox. The thread takes the game's reports (OnHandled), the requests
-// (TakeRequests) and the alarm's wake-ups (OnAlarm); nothing else touches what it
-// owns, so none of it needs a lock.
-class KeyWorker final : private CycleFields {
+// its timer Timer1 and the key presser. The thread hands it the game's reports
+// (OnHandled), the window's requests (Apply) and the alarm's wake-ups (OnAlarm);
+// nothing else touches what it owns, so none of it needs a lock.
+class KeyWorker final : private TargetEvents {
 public:
-    // `wake` tells the thread that requests wait (see Mailbox).
-    KeyWorker(const Clock& clock, Alarm& alarm, TargetQueue& windows, CycleEvents& events, std::function<bool()> wake);
+    KeyWorker(const Clock& clock, Alarm& alarm, TargetQueue& windows, CycleEvents& events);
 
-    // Any thread: queues a request for the key thread.
-    void Post(CycleRequest request) { requests_.Put(std::move(request)); }
-
-    // The key thread, from here on.
-    // Applies every request waiting, in order. One that fails stops the cycle and is
-    // handed to `failed` inside its catch block; those after it still apply. False
-    // once a request has asked the thread to end: every key is let go of then.
-    bool TakeRequests(const std::function<void()>& failed);
+    // Applies the requests in order. One that fails stops the cycle and is handed to
+    // `failed` inside its catch block; those after it still apply. False once a
+    // request has asked the thread to end: every key is let go of then.
+    bool Apply(std::vector<CycleRequest> requests, const std::function<void()>& failed);
     // The alarm went off: perhaps a tick (Timer1Timer).
-    void OnAlarm() { Timer1.OnAlarm(); }
+    void OnAlarm();
     // The game's report of a handled message.
-    void OnHandled(uint32_t ticket) { presser_.OnHandled(ticket); }
+    void OnHandled(uint32_t ticket);
     // The thread ends: the cycle stops and every key still on its way is let go of.
     void End();
 
     const KeyCycle& Cycle() const { return cycle_; }
 
 private:
-    bool Apply(CycleRequest& request);
-    int ClickIntervalValue() const override { return click_; }
-    int SkipIntervalValue() const override { return skip_; }
+    bool ApplyRequest(CycleRequest& request);
+    // The presser's events, handed on to the cycle: the presser is made before the
+    // cycle, which takes it, so the presser is given the worker, which exists already.
+    void TargetReady() override { cycle_.TargetReady(); }
+    void TargetRefusedKeys(Refusal refusal) override { cycle_.TargetRefusedKeys(refusal); }
 
-    Mailbox<CycleRequest> requests_;
-    int click_ = kMinInterval;
-    int skip_ = kMinInterval;
+    ThreadCheck keyThread_;
     SteadyTimer Timer1;
     KeyPresser presser_;
     KeyCycle cycle_;

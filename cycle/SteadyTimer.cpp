@@ -4,11 +4,9 @@
 
 namespace keyloom {
 
-SteadyTimer::SteadyTimer(const Clock& clock, Alarm& alarm) : clock_(clock), alarm_(alarm) {}
-
-void SteadyTimer::SetTickHandler(std::function<void()> handler)
+SteadyTimer::SteadyTimer(const Clock& clock, Alarm& alarm, std::function<void()> onTick)
+    : clock_(clock), alarm_(alarm), onTick_(std::move(onTick))
 {
-    handler_ = std::move(handler);
 }
 
 void SteadyTimer::SetInterval(uint32_t milliseconds)
@@ -51,8 +49,7 @@ void SteadyTimer::OnAlarm()
     lastTickDue_ = tickDue;
     inTick_ = true;
     try {
-        if (handler_)
-            handler_();
+        onTick_();
     } catch (...) {
         // A handler that fails leaves the timer as one that returns: still ticking,
         // unless the handler stopped it.

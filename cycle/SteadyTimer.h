@@ -4,21 +4,9 @@
 #include <functional>
 
 #include "Clock.h"
-#include "KeyCycle.h"
+#include "CyclePorts.h"
 
 namespace keyloom {
-
-// A one-shot wake-up the platform provides. When it goes off, the platform calls
-// SteadyTimer::OnAlarm on the thread that owns the timer. It may go off a little
-// early, late, or once more after being re-armed or cancelled.
-class Alarm {
-public:
-    virtual void ArmAt(int64_t dueMicroseconds) = 0;
-    virtual void Cancel() = 0;
-
-protected:
-    ~Alarm() = default;
-};
 
 // A periodic timer whose ticks stay on a fixed grid: each tick is due one interval
 // after the previous tick's due time, not after the moment the previous handler ran,
@@ -31,10 +19,8 @@ public:
     // their due times to their own resolution.
     static constexpr int64_t kEarlyToleranceMicroseconds = 1000;
 
-    SteadyTimer(const Clock& clock, Alarm& alarm);
-
-    // Who runs each tick.
-    void SetTickHandler(std::function<void()> handler);
+    // `onTick` runs each tick.
+    SteadyTimer(const Clock& clock, Alarm& alarm, std::function<void()> onTick);
 
     // A new interval while enabled restarts the countdown from now; inside a tick it
     // sets the distance from this tick's due time to the next. The same interval
@@ -48,7 +34,6 @@ public:
 
     void OnAlarm();
 
-    bool Enabled() const { return enabled_; }
     uint32_t Interval() const { return intervalMs_; }
 
 private:
@@ -58,7 +43,7 @@ private:
 
     const Clock& clock_;
     Alarm& alarm_;
-    std::function<void()> handler_;
+    std::function<void()> onTick_;
     uint32_t intervalMs_ = 0;
     bool enabled_ = false;
     bool inTick_ = false;

@@ -372,7 +372,7 @@ void TForm1::WMHotKey(WPARAM hotkeyId)
 {
     // A key held down repeats; only a fresh press toggles.
     if (keys_ && hotkey_->IsFreshPress(hotkeyId))
-        keys_->Post(CycleRequest::Hotkey(KeySequenceText(), ClickIntervalValue(), SkipIntervalValue()));
+        keys_->Post(CycleRequest::Toggle(KeySequenceText(), ClickIntervalValue(), SkipIntervalValue()));
 }
 
 // The cycle keeps running on the key thread; a refusal or a failing tick stopped it

@@ -92,7 +92,7 @@ private:
     // Button3Click.
     bool FormCreate();
     void FormClose();
-    // The window's thread: hands the press to the key thread (KeyCycle::WMHotKey).
+    // The window's thread: hands the press to the key thread (KeyCycle::Toggle).
     void WMHotKey(WPARAM hotkeyId);
     void daxsqClick();
     void ListBox1Click();

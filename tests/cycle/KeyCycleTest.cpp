@@ -53,13 +53,13 @@ TEST(KeyCycleToggle, HotkeyStartsFromTheFieldsAndStopsAtOnce)
     loop.fields.text = "12 3";
 
     EXPECT_FALSE(loop.cycle.Running());
-    loop.cycle.WMHotKey(loop.fields.text);
+    loop.PressHotkey();
     EXPECT_TRUE(loop.cycle.Running());
     EXPECT_EQ(loop.cycle.Position(), 1);
     EXPECT_TRUE(loop.steps.empty()) << "no key is delivered at the start";
 
     loop.RunUntil(150);  // stop during the wait before the pause step
-    loop.cycle.WMHotKey(loop.fields.text);
+    loop.PressHotkey();
     EXPECT_FALSE(loop.cycle.Running());
     EXPECT_EQ(loop.cycle.Position(), 1);
     EXPECT_EQ(loop.cycle.Sequence(), "12 3") << "stopping keeps the sequence";
@@ -70,7 +70,7 @@ TEST(KeyCycleToggle, HotkeyStartsFromTheFieldsAndStopsAtOnce)
     EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {100, '2'}}));
 
     // A new start takes the field's current text and begins at its first character.
-    loop.cycle.WMHotKey("45");
+    loop.PressHotkey("45");
     loop.RunUntil(1100);
     EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {100, '2'}, {1050, '4'}, {1100, '5'}}));
 }
@@ -78,7 +78,7 @@ TEST(KeyCycleToggle, HotkeyStartsFromTheFieldsAndStopsAtOnce)
 // An edit during a wait shapes the wait chosen at the next tick; the running
 // sequence never changes.
 struct EditCase : NamedCase {
-    std::function<void(FakeFields&)> edit;
+    std::function<void(Fields&)> edit;
     std::vector<Step> expected;
 };
 
@@ -88,9 +88,10 @@ TEST_P(KeyCycleEditWhileRunning, TakesEffectFromTheNextWait)
 {
     SimulatedLoop loop(50, 120);
     loop.fields.text = "12 3";
-    loop.cycle.WMHotKey(loop.fields.text);
+    loop.PressHotkey();
     loop.RunUntil(60);
     GetParam().edit(loop.fields);
+    loop.TellWaits();
     loop.RunUntil(400);
     EXPECT_EQ(loop.steps, GetParam().expected);
 }
@@ -99,12 +100,12 @@ TEST_P(KeyCycleEditWhileRunning, TakesEffectFromTheNextWait)
 INSTANTIATE_TEST_SUITE_P(
     Fields, KeyCycleEditWhileRunning,
     ::testing::Values(
-        EditCase{"ClickInterval", [](FakeFields& f) { f.click = 80; },
+        EditCase{"ClickInterval", [](Fields& f) { f.click = 80; },
                  {{50, '1'}, {100, '2'}, {220, Pause}, {300, '3'}, {380, '1'}}},
-        EditCase{"SkipInterval", [](FakeFields& f) { f.skip = 30; },
+        EditCase{"SkipInterval", [](Fields& f) { f.skip = 30; },
                  {{50, '1'}, {100, '2'}, {130, Pause}, {180, '3'}, {230, '1'}, {280, '2'}, {310, Pause},
                   {360, '3'}}},
-        EditCase{"KeySequence", [](FakeFields& f) { f.text = "9"; },
+        EditCase{"KeySequence", [](Fields& f) { f.text = "9"; },
                  {{50, '1'}, {100, '2'}, {220, Pause}, {270, '3'}, {320, '1'}, {370, '2'}}}),
     CaseName());
 // clang-format on
@@ -117,7 +118,7 @@ TEST(KeyCycleRefused, TheFirstRefusedKeyStopsTheCycleAndIsToldOnce)
     SimulatedLoop loop(50, 120);
     loop.fields.text = " 1";
     loop.refusesKeys = Refusal::Other;
-    loop.cycle.WMHotKey(loop.fields.text);
+    loop.PressHotkey();
     loop.RunUntil(1000);
     EXPECT_FALSE(loop.cycle.Running());
     EXPECT_EQ(loop.cycle.Position(), 1);
@@ -125,7 +126,7 @@ TEST(KeyCycleRefused, TheFirstRefusedKeyStopsTheCycleAndIsToldOnce)
     EXPECT_EQ(loop.steps, (std::vector<Step>{{50, Pause}, {100, '1'}}));
     EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped", "refused"}));
 
-    loop.cycle.WMHotKey(loop.fields.text);
+    loop.PressHotkey();
     loop.RunUntil(2000);
     EXPECT_EQ(loop.events.told,
               (std::vector<std::string>{"started", "stopped", "refused", "started", "stopped", "refused"}))
@@ -135,28 +136,28 @@ TEST(KeyCycleRefused, TheFirstRefusedKeyStopsTheCycleAndIsToldOnce)
 TEST(KeyCycleToggle, TellsEachStartAndStop)
 {
     SimulatedLoop loop;
-    loop.cycle.WMHotKey(loop.fields.text);
+    loop.PressHotkey();
     loop.RunUntil(600);
-    loop.cycle.WMHotKey(loop.fields.text);
+    loop.PressHotkey();
     EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped"}));
 }
 
-// A step that fails, as when memory runs out reading a wait, stops the cycle and lets
-// the failure through to the loop that ran the tick; the hotkey then starts the cycle
-// as ever.
+// A step that fails, as when memory runs out remembering the key it sent, stops the
+// cycle and lets the failure through to the loop that ran the tick; the hotkey then
+// starts the cycle as ever.
 TEST(KeyCycleFailure, AFailingStepStopsTheCycleAndTheHotkeyStartsItAgain)
 {
     SimulatedLoop loop(50);
     loop.fields.text = "12";
-    loop.cycle.WMHotKey(loop.fields.text);
-    loop.fields.failReading = true;
+    loop.PressHotkey();
+    loop.failsToRemember = true;
     EXPECT_THROW(loop.RunUntil(60), std::bad_alloc);
     EXPECT_FALSE(loop.cycle.Running());
     EXPECT_FALSE(loop.alarm.due) << "a cycle stopped by a failure leaves no wake-up pending";
     EXPECT_EQ(loop.events.told, (std::vector<std::string>{"started", "stopped"}));
 
-    loop.fields.failReading = false;
-    loop.cycle.WMHotKey(loop.fields.text);
+    loop.failsToRemember = false;
+    loop.PressHotkey();
     loop.RunUntil(200);
     EXPECT_EQ(loop.steps, (std::vector<Step>{{50, '1'}, {100, '1'}, {150, '2'}, {200, '1'}}));
 }
@@ -180,7 +181,7 @@ TEST_P(KeyCycleWaitsForTheTarget, KeepsEveryKeyInOrder)
 {
     const WaitCase& c = GetParam();
     SimulatedLoop loop(c.click, c.skip);
-    loop.cycle.WMHotKey(c.sequence);
+    loop.PressHotkey(c.sequence);
     loop.RunUntil(c.busyFromMs);
     loop.targetBusy = true;
     loop.TargetReadyAt(c.readyAtMs);
@@ -212,7 +213,7 @@ class KeyCycleKeyWaiting : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        loop.cycle.WMHotKey("12");
+        loop.PressHotkey("12");
         loop.RunUntil(60);
         loop.targetBusy = true;
         loop.RunUntil(120);
@@ -227,12 +228,12 @@ protected:
 // comes one click wait after F1, and its key waits there.
 TEST_F(KeyCycleKeyWaiting, AStopDropsItAndAStartWaitsForTheTarget)
 {
-    loop.cycle.WMHotKey("12");
+    loop.PressHotkey("12");
     EXPECT_FALSE(loop.cycle.KeyWaiting());
     EXPECT_EQ(loop.releases, 1);
 
     loop.RunUntil(200);
-    loop.cycle.WMHotKey("34");
+    loop.PressHotkey("34");
     loop.RunUntil(260);
     EXPECT_TRUE(loop.cycle.KeyWaiting()) << "the first key waits for the target";
     loop.TargetReadyAt(290);
@@ -266,7 +267,7 @@ TEST(KeyCycleRefused, ARefusalFoundAtATickTakesNoStep)
 {
     SimulatedLoop loop;
     loop.fields.text = "12";
-    loop.cycle.WMHotKey(loop.fields.text);
+    loop.PressHotkey();
     loop.RunUntil(500);
     loop.refusesWhenAsked = Refusal::Other;
     loop.RunUntil(3000);

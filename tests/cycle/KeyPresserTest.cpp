@@ -30,15 +30,22 @@ protected:
         games.report = [this](uint32_t ticket) { presser.OnHandled(ticket); };
         games.windows[kGame];
         games.windows[kOtherGame];
-        presser.SetEvents(&events);
         presser.SetTargetWindow(kGame);
+    }
+
+    // Asks whether the target is busy as the cycle does: the key on its way followed
+    // up first.
+    bool Busy()
+    {
+        presser.FollowUpOutstanding();
+        return presser.TargetBusy();
     }
 
     // Presses each key in turn, as the cycle does: only while the target is not busy.
     void Press(const std::string& codes)
     {
         for (char code : codes)
-            if (!presser.TargetBusy())
+            if (!Busy())
                 presser.PressKey(static_cast<uint8_t>(code));
     }
 
@@ -46,8 +53,8 @@ protected:
 
     FakeClock clock;
     FakeGames games;
-    KeyPresser presser{games, clock};
     ToldEvents events;
+    KeyPresser presser{games, clock, events};
 };
 
 // A key a frame: each key-down is handled in the frame after its press, and its
@@ -55,10 +62,10 @@ protected:
 TEST_F(KeyPresserTest, EachKeyUpFollowsOnceTheGameHandledItsKeyDown)
 {
     Press("1");
-    EXPECT_TRUE(presser.TargetBusy());
+    EXPECT_TRUE(Busy());
     EXPECT_EQ(games.Queued(kGame), (Keys{"down 1"})) << "the key-up waits for the key-down to be handled";
     games.Frame(kGame);
-    EXPECT_FALSE(presser.TargetBusy());
+    EXPECT_FALSE(Busy());
     EXPECT_EQ(events.told, (std::vector<std::string>{"ready"}));
     EXPECT_EQ(games.Queued(kGame), (Keys{"up 1"}));
     Press("2");
@@ -81,11 +88,11 @@ TEST_F(KeyPresserTest, AReleasedKeyKeepsItsWindowBusyUntilItsReportAndQueuesNoth
         Press("2");
         presser.ReleaseKey();
     }
-    EXPECT_TRUE(presser.TargetBusy());
+    EXPECT_TRUE(Busy());
     EXPECT_EQ(games.Queued(kGame), (Keys{"down 1", "up 1"})) << "the hung game's queue grew";
     games.Frame(kGame);
     EXPECT_EQ(Handled(), (Keys{"down 1", "up 1"}));
-    EXPECT_FALSE(presser.TargetBusy());
+    EXPECT_FALSE(Busy());
     presser.ReleaseKey();
     EXPECT_TRUE(games.Queued(kGame).empty()) << "nothing to release once the key is up";
 }
@@ -98,14 +105,14 @@ TEST_F(KeyPresserTest, AnotherPickReleasesTheOldGameWhichStaysBusyUntilItsReport
     Press("1");
     presser.SetTargetWindow(kOtherGame);
     EXPECT_EQ(games.Queued(kGame), (Keys{"down 1", "up 1"}));
-    EXPECT_FALSE(presser.TargetBusy());
+    EXPECT_FALSE(Busy());
     Press("2");
     EXPECT_EQ(games.Queued(kOtherGame), (Keys{"down 2"}));
 
     presser.SetTargetWindow(kGame);
-    EXPECT_TRUE(presser.TargetBusy());
+    EXPECT_TRUE(Busy());
     games.Frame(kGame);
-    EXPECT_FALSE(presser.TargetBusy());
+    EXPECT_FALSE(Busy());
     EXPECT_EQ(events.told, (std::vector<std::string>{"ready"}));
     EXPECT_EQ(games.Queued(kOtherGame), (Keys{"down 2", "up 2"})) << "the pick let go of the other game's key";
 }
@@ -116,7 +123,7 @@ TEST_F(KeyPresserTest, AClosedWindowLeavesNothingOutstanding)
 {
     Press("1");
     games.Close(kGame);
-    EXPECT_FALSE(presser.TargetBusy());
+    EXPECT_FALSE(Busy());
     EXPECT_FALSE(presser.KeyDownOutstanding(kGame));
     EXPECT_EQ(presser.PressKey('2'), std::nullopt) << "a closed window is not told as a refusal";
     presser.ReleaseKey();
@@ -162,11 +169,11 @@ protected:
     {
         Press("1");
         clock.now = kProbedUs - 1;
-        EXPECT_TRUE(presser.TargetBusy());
+        EXPECT_TRUE(Busy());
         EXPECT_EQ(Count(games.Queued(kGame), "probe"), 0u) << "probed too soon";
         clock.now = kProbedUs;
-        EXPECT_TRUE(presser.TargetBusy());
-        EXPECT_TRUE(presser.TargetBusy());
+        EXPECT_TRUE(Busy());
+        EXPECT_TRUE(Busy());
         EXPECT_EQ(Count(games.Queued(kGame), "probe"), 1u);
     }
 
@@ -205,16 +212,16 @@ TEST_P(KeyPresserProbe, TellsADropOnlyOnceItIsShown)
         games.Frame(kGame);
     EXPECT_EQ(Sent("up 1"), c.answers ? 1u : 0u) << "the key-up once the probe was answered";
     clock.now = kGraceOverUs - 1;
-    presser.TargetBusy();
+    presser.FollowUpOutstanding();
     EXPECT_TRUE(events.told.size() <= 1 && events.told == std::vector<std::string>(events.told.size(), "ready"))
         << "told before the grace was over";
     clock.now = kGraceOverUs;
-    presser.TargetBusy();
-    presser.TargetBusy();
+    presser.FollowUpOutstanding();
+    presser.FollowUpOutstanding();
     if (c.answers)
         games.Frame(kGame);
     EXPECT_EQ(events.told, c.told);
-    EXPECT_EQ(presser.TargetBusy(), c.told.empty());
+    EXPECT_EQ(Busy(), c.told.empty());
     EXPECT_EQ(Sent("up 1"), c.ups);
     EXPECT_LE(Count(games.Queued(kGame), "probe") + Count(Handled(), "probe"), 2u);
 }
@@ -240,12 +247,12 @@ TEST_F(KeyPresserProbeTest, AGameThatReadsItsQueueInsideTheKeyIsNoDrop)
     EXPECT_EQ(Handled(), (Keys{"probe"}));
     EXPECT_EQ(games.Queued(kGame), (Keys{"down 1", "up 1"})) << "the up goes behind the key still being handled";
     clock.now = kGraceOverUs - 1;
-    EXPECT_TRUE(presser.TargetBusy());
+    EXPECT_TRUE(Busy());
     games.Frame(kGame);
     EXPECT_EQ(events.told, (std::vector<std::string>{"ready"}));
-    EXPECT_FALSE(presser.TargetBusy());
+    EXPECT_FALSE(Busy());
     clock.now = kGraceOverUs;
-    EXPECT_FALSE(presser.TargetBusy());
+    EXPECT_FALSE(Busy());
     EXPECT_EQ(Handled(), (Keys{"probe", "down 1", "up 1"}));
     EXPECT_TRUE(games.Queued(kGame).empty());
 }
@@ -257,7 +264,7 @@ TEST_F(KeyPresserProbeTest, AGameStillInsideTheKeyAfterTheGraceIsNoDrop)
     ASSERT_NO_FATAL_FAILURE(PressAndProbe());
     games.ReadBehindFirst(kGame);
     clock.now = kGraceOverUs;
-    EXPECT_TRUE(presser.TargetBusy());
+    EXPECT_TRUE(Busy());
     EXPECT_EQ(games.Queued(kGame), (Keys{"down 1", "up 1", "probe"}));
     games.Frame(kGame);
     EXPECT_EQ(events.told, (std::vector<std::string>{"ready"}));

@@ -10,6 +10,7 @@
 #include "CaseNames.h"
 #include "FakeGames.h"
 #include "IdealSchedule.h"
+#include "KeyHandOff.h"
 #include "KeyWorker.h"
 #include "SimulatedLoop.h"
 
@@ -33,13 +34,12 @@ public:
         games.windows[kGame];
         games.clock = &clock;
         games.report = [this](uint32_t ticket) { worker.OnHandled(ticket); };
-        worker.Post(CycleRequest::PickTarget(kGame));
+        Request(CycleRequest::PickTarget(kGame));
     }
 
     void Request(CycleRequest request)
     {
-        worker.Post(std::move(request));
-        EXPECT_TRUE(worker.TakeRequests([] { ADD_FAILURE() << "a request failed"; }));
+        EXPECT_TRUE(worker.Apply({std::move(request)}, [] { ADD_FAILURE() << "a request failed"; }));
     }
 
     void RunUntil(int64_t untilMs)
@@ -65,7 +65,7 @@ public:
     FakeAlarm alarm;
     FakeGames games;
     NoEvents events;
-    KeyWorker worker{clock, alarm, games, events, [] { return true; }};
+    KeyWorker worker{clock, alarm, games, events};
 
 private:
     int64_t frameUs_;
@@ -88,9 +88,9 @@ protected:
     std::string RunAndCollectKeys()
     {
         const FramedCase& c = GetParam();
-        loop.Request(CycleRequest::Hotkey(c.sequence, c.click, c.skip));
+        loop.Request(CycleRequest::Toggle(c.sequence, c.click, c.skip));
         loop.RunUntil(kRunMs);
-        loop.Request(CycleRequest::Hotkey(c.sequence, c.click, c.skip));
+        loop.Request(CycleRequest::Toggle(c.sequence, c.click, c.skip));
         loop.RunUntil(kRunMs + 10 * c.frameMs);
         std::string keys;
         for (const std::string& message : loop.games.windows[kGame].handled)
@@ -169,21 +169,19 @@ TEST(KeyWorkerRequests, AFailingRequestStopsTheCycleAndTheNextOnesStillApply)
 {
     FramedGameLoop loop(100, 0);
     loop.games.windows[kOtherGame].throwsOnKeyDown = true;
-    loop.Request(CycleRequest::Hotkey("1", 50, 50));
+    loop.Request(CycleRequest::Toggle("1", 50, 50));
     loop.RunUntil(160);  // the key sent at 100 is handled at 200: the key due at 150 waits
     ASSERT_TRUE(loop.worker.Cycle().KeyWaiting());
 
     int failures = 0;
-    loop.worker.Post(CycleRequest::PickTarget(kOtherGame));  // takes the waiting key, and throws
-    loop.worker.Post(CycleRequest::Waits(70, 80));
-    loop.worker.Post(CycleRequest::PickTarget(kGame));
-    EXPECT_TRUE(loop.worker.TakeRequests([&] { ++failures; }));
+    EXPECT_TRUE(loop.worker.Apply({CycleRequest::PickTarget(kOtherGame),  // takes the waiting key, and throws
+                                   CycleRequest::Waits(70, 80), CycleRequest::PickTarget(kGame)},
+                                  [&] { ++failures; }));
     EXPECT_EQ(failures, 1);
     EXPECT_FALSE(loop.worker.Cycle().Running());
 
     loop.RunUntil(1000);
-    loop.worker.Post(CycleRequest::Hotkey("2", 70, 80));
-    EXPECT_TRUE(loop.worker.TakeRequests([] {}));
+    EXPECT_TRUE(loop.worker.Apply({CycleRequest::Toggle("2", 70, 80)}, [] {}));
     EXPECT_EQ(*loop.alarm.due, Ms(1070));
 }
 
@@ -192,10 +190,9 @@ TEST(KeyWorkerRequests, AFailingRequestStopsTheCycleAndTheNextOnesStillApply)
 TEST(KeyWorkerRequests, EndStopsTheCycleAndLetsGoOfEveryKey)
 {
     FramedGameLoop loop(100, 90);
-    loop.Request(CycleRequest::Hotkey("1", 50, 50));
+    loop.Request(CycleRequest::Toggle("1", 50, 50));
     loop.RunUntil(60);
-    loop.worker.Post(CycleRequest::End());
-    EXPECT_FALSE(loop.worker.TakeRequests([] {}));
+    EXPECT_FALSE(loop.worker.Apply({CycleRequest::End()}, [] {}));
     EXPECT_FALSE(loop.worker.Cycle().Running());
     EXPECT_EQ(loop.games.Queued(kGame), (Keys{"down 1", "up 1"}));
 }
@@ -230,14 +227,17 @@ TEST(KeyWorkerHandOff, RequestsFromAnotherThreadArriveAllAndInOrder)
     std::mutex mutex;
     std::condition_variable woken;
     bool wake = false;
-    KeyWorker worker(clock, alarm, games, seen, [&] {
-        {
-            const std::lock_guard lock(mutex);
-            wake = true;
-        }
-        woken.notify_one();
-        return true;
-    });
+    KeyWorker worker(clock, alarm, games, seen);
+    KeyHandOff handOff(
+        [&] {
+            {
+                const std::lock_guard lock(mutex);
+                wake = true;
+            }
+            woken.notify_one();
+            return true;
+        },
+        [] { return true; });
 
     std::thread keyThread([&] {
         for (bool carryOn = true; carryOn;) {
@@ -246,7 +246,7 @@ TEST(KeyWorkerHandOff, RequestsFromAnotherThreadArriveAllAndInOrder)
                 woken.wait(lock, [&] { return wake; });
                 wake = false;
             }
-            carryOn = worker.TakeRequests([] { ADD_FAILURE() << "a request failed"; });
+            carryOn = worker.Apply(handOff.TakeRequests(), [] { ADD_FAILURE() << "a request failed"; });
             clock.now += 1000;  // time moves on between batches, as ticks would take it
         }
     });
@@ -258,12 +258,12 @@ TEST(KeyWorkerHandOff, RequestsFromAnotherThreadArriveAllAndInOrder)
         if (i % kHotkeyEvery == 0) {
             if (hotkeys++ % 2 == 0)
                 expectedStarts.push_back(click);
-            worker.Post(CycleRequest::Hotkey("1", click, click));
+            handOff.Post(CycleRequest::Toggle("1", click, click));
         } else {
-            worker.Post(CycleRequest::Waits(click, click));
+            handOff.Post(CycleRequest::Waits(click, click));
         }
     }
-    worker.Post(CycleRequest::End());
+    handOff.Post(CycleRequest::End());
     keyThread.join();
 
     EXPECT_EQ(seen.startClicksMs, expectedStarts);

@@ -35,17 +35,9 @@ public:
     std::optional<int64_t> due;
 };
 
-class FakeFields final : public CycleFields {
-public:
-    int ClickIntervalValue() const override
-    {
-        if (failReading)
-            throw std::bad_alloc();
-        return click;
-    }
-    int SkipIntervalValue() const override { return skip; }
-    std::string text = "1";    // the key sequence field, which the hotkey reads
-    bool failReading = false;  // as when memory runs out reading the field
+// The window's fields, as the hotkey and a change of a wait hand them to the cycle.
+struct Fields {
+    std::string text = "1";  // the key sequence field, which the hotkey reads
     int click = 500;
     int skip = 500;
 };
@@ -80,31 +72,32 @@ public:
 // with the time it was taken, a key step that waited at the time the target got ready.
 class SimulatedLoop : public KeySink {
 public:
-    explicit SimulatedLoop(int click = 500, int skip = 500)
-    {
-        fields.click = click;
-        fields.skip = skip;
-        timer.SetTickHandler([this] {
-            steps.push_back({clock.now / 1000, std::nullopt});
-            cycle.Timer1Timer();
-            // No step: the key waits, or the cycle stopped before taking one.
-            if (cycle.KeyWaiting() || (!cycle.Running() && !steps.back().key))
-                steps.pop_back();
-        });
-    }
+    // The key thread hears of the waits before any hotkey, as the window tells them
+    // once the thread has started.
+    explicit SimulatedLoop(int click = 500, int skip = 500) : fields{"1", click, skip} { TellWaits(); }
 
-    // A refusal the target turns out to have as it is asked stops the cycle there.
-    bool TargetBusy() override
+    // The hotkey, with the fields as they are at the press.
+    void PressHotkey() { PressHotkey(fields.text); }
+    void PressHotkey(std::string text) { cycle.Toggle(std::move(text), fields.click, fields.skip); }
+    // The player changed a wait.
+    void TellWaits() { cycle.SetWaits(fields.click, fields.skip); }
+
+    // A refusal the target turns out to have as it is followed up stops the cycle
+    // there; the key it was busy with is forgotten.
+    void FollowUpOutstanding() override
     {
         if (const std::optional<Refusal> refusal = std::exchange(refusesWhenAsked, std::nullopt)) {
+            targetBusy = false;
             cycle.TargetRefusedKeys(*refusal);
-            return false;
         }
-        return targetBusy;
     }
+    bool TargetBusy() const override { return targetBusy; }
+    // The key is recorded as sent before a failure: memory may run out remembering it.
     std::optional<Refusal> PressKey(uint8_t code) override
     {
         steps.back().key = code;
+        if (failsToRemember)
+            throw std::bad_alloc();
         return refusesKeys;
     }
     void ReleaseKey() override { ++releases; }
@@ -136,7 +129,7 @@ public:
     // Starts with the hotkey at time 0 and runs for `ms`.
     std::vector<Step> RunFor(int64_t ms)
     {
-        cycle.WMHotKey(fields.text);
+        PressHotkey();
         RunUntil(ms);
         return steps;
     }
@@ -154,16 +147,27 @@ public:
 
     FakeClock clock;
     FakeAlarm alarm;
-    FakeFields fields;
-    SteadyTimer timer{clock, alarm};
+    Fields fields;
+    SteadyTimer timer{clock, alarm, [this] { Tick(); }};
     RecordedEvents events;
-    KeyCycle cycle{timer, fields, *this, &events};
+    KeyCycle cycle{timer, *this, &events};
     std::function<int64_t(int64_t)> lateness = [](int64_t) { return int64_t{0}; };
     std::vector<Step> steps;
     int releases = 0;
     bool targetBusy = false;
     std::optional<Refusal> refusesKeys;
     std::optional<Refusal> refusesWhenAsked;
+    bool failsToRemember = false;
+
+private:
+    void Tick()
+    {
+        steps.push_back({clock.now / 1000, std::nullopt});
+        cycle.Timer1Timer();
+        // No step: the key waits, or the cycle stopped before taking one.
+        if (cycle.KeyWaiting() || (!cycle.Running() && !steps.back().key))
+            steps.pop_back();
+    }
 };
 
 }  // namespace keyloom::testing

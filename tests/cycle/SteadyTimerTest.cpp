@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "SimulatedLoop.h"
@@ -9,11 +10,6 @@ namespace {
 
 class SteadyTimerTest : public ::testing::Test {
 protected:
-    SteadyTimerTest()
-    {
-        timer.SetTickHandler([this] { ticks.push_back(clock.now); });
-    }
-
     // Delivers the pending wake-up `lateMicroseconds` after its due time.
     void FireAlarmLate(int64_t lateMicroseconds)
     {
@@ -25,8 +21,10 @@ protected:
 
     FakeClock clock;
     FakeAlarm alarm;
-    SteadyTimer timer{clock, alarm};
     std::vector<int64_t> ticks;
+    // What each tick does; a test may give it more to do.
+    std::function<void()> onTick = [this] { ticks.push_back(clock.now); };
+    SteadyTimer timer{clock, alarm, [this] { onTick(); }};
 };
 
 TEST_F(SteadyTimerTest, LateWakeUpsDoNotAddUp)
@@ -43,11 +41,11 @@ TEST_F(SteadyTimerTest, LateWakeUpsDoNotAddUp)
 // A handler that fails once leaves the timer on its grid, ticking as before.
 TEST_F(SteadyTimerTest, AHandlerThatThrowsLeavesTheTimerTicking)
 {
-    timer.SetTickHandler([this] {
+    onTick = [this] {
         ticks.push_back(clock.now);
         if (ticks.size() == 1)
             throw std::runtime_error("the first tick fails");
-    });
+    };
     timer.SetInterval(10);
     timer.SetEnabled(true);
     EXPECT_THROW(FireAlarmLate(0), std::runtime_error);
@@ -70,10 +68,10 @@ TEST_F(SteadyTimerTest, AnIntervalChosenInsideATickCountsFromThatTicksDueTime)
 {
     timer.SetInterval(50);
     timer.SetEnabled(true);
-    timer.SetTickHandler([this] {
+    onTick = [this] {
         ticks.push_back(clock.now);
         timer.SetInterval(120);
-    });
+    };
     FireAlarmLate(4000);
     EXPECT_EQ(*alarm.due, Ms(170));
 }
@@ -148,10 +146,10 @@ TEST_F(SteadyTimerTest, AHandlerThatRestartsTheTimerKeepsItsNewDueTime)
 {
     timer.SetInterval(10);
     timer.SetEnabled(true);
-    timer.SetTickHandler([this] {
+    onTick = [this] {
         timer.SetEnabled(false);
         timer.SetEnabled(true);
-    });
+    };
     FireAlarmLate(2000);
     EXPECT_EQ(*alarm.due, Ms(22));
 }

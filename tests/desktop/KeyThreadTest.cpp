@@ -11,6 +11,7 @@
 
 #include "CaseNames.h"
 #include "KeyThread.h"
+#include "KeyThreadLoop.h"
 #include "RealInput.h"
 #include "RecordingWindow.h"
 #include "ScopedWindow.h"
@@ -22,6 +23,7 @@ namespace keyloom::testing {
 namespace {
 
 using desktop::KeyThread;
+using desktop::KeyThreadLoop;
 
 constexpr UINT kNoticeMessage = WM_APP + 3;
 constexpr int kClickMs = 10;
@@ -88,7 +90,7 @@ protected:
     // The hotkey, with the sequence and the waits as the fields would give them.
     void PressHotkey(std::string sequence, int click = kClickMs, int skip = kClickMs)
     {
-        keys_->Post(CycleRequest::Hotkey(std::move(sequence), click, skip));
+        keys_->Post(CycleRequest::Toggle(std::move(sequence), click, skip));
     }
     bool AwaitRunning(bool running)
     {
@@ -289,14 +291,14 @@ INSTANTIATE_TEST_SUITE_P(Ways, KeysWhileTheWindowThreadIsBusy,
 
 // While a cycle runs the key thread asks for a priority above normal, and gives it
 // back once it stops. (Wine keeps the setting without applying it on Linux.)
-static_assert(KeyThread::kRunningPriority != THREAD_PRIORITY_TIME_CRITICAL,
+static_assert(KeyThreadLoop::kRunningPriority != THREAD_PRIORITY_TIME_CRITICAL,
               "a time-critical key thread could starve the window's thread");
 TEST_F(KeyThreadTest, RunsAboveNormalPriorityOnlyWhileTheCycleRuns)
 {
     RecordingWindow target;
     EXPECT_EQ(GetThreadPriority(keys_->Handle()), THREAD_PRIORITY_NORMAL);
     RunUntilKeys(target, "1", 1);
-    EXPECT_EQ(GetThreadPriority(keys_->Handle()), KeyThread::kRunningPriority);
+    EXPECT_EQ(GetThreadPriority(keys_->Handle()), KeyThreadLoop::kRunningPriority);
     PressHotkey("1");
     ASSERT_TRUE(AwaitRunning(false));
     EXPECT_EQ(GetThreadPriority(keys_->Handle()), THREAD_PRIORITY_NORMAL);

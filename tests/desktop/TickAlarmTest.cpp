@@ -41,9 +41,8 @@ TEST(TickAlarm, AnEarlySignalOfAPlainTimerIsArmedAgainForTheDueTime)
     static_assert(kEarlyUs > SteadyTimer::kEarlyToleranceMicroseconds);
     LaggingClock clock;
     TickAlarm alarm(clock, TickAlarm::Kind::Plain);
-    SteadyTimer timer(clock, alarm);
     std::vector<int64_t> ticks;
-    timer.SetTickHandler([&] {
+    SteadyTimer timer(clock, alarm, [&] {
         ticks.push_back(clock.NowMicroseconds());
         timer.SetEnabled(false);
     });
