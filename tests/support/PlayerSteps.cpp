@@ -1,25 +1,11 @@
 #include "PlayerSteps.h"
 
 #include "OtherProgramInput.h"
+#include "ProgramDialogs.h"
 #include "RealInput.h"
-#include "RunningProgram.h"
 #include "Waits.h"
 
 namespace keyloom::testing {
-
-namespace {
-
-// The class of a message box, as of any dialog.
-constexpr wchar_t kDialogClass[] = L"#32770";
-
-DWORD ProcessOf(HWND window)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return process;
-}
-
-}  // namespace
 
 // Found by looking rather than by the layout table, whose code would link the
 // window's drawing into the driver.
@@ -27,16 +13,6 @@ HWND ControlOf(HWND form, ui::ControlId id)
 {
     const HWND control = GetDlgItem(form, id);
     return control ? control : GetDlgItem(GetDlgItem(form, ui::IdGroupBox1), id);
-}
-
-HWND DialogOf(HWND window)
-{
-    return FindProgramWindow(ProcessOf(window), kDialogClass, true);
-}
-
-size_t CountDialogsOf(HWND window)
-{
-    return ProgramWindows(ProcessOf(window), kDialogClass, true).size();
 }
 
 ui::ControlId EnterCycle(HWND form, std::wstring_view sequence, std::wstring_view clickMs, std::wstring_view skipMs)

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstddef>
 #include <string_view>
 
 #include "FormLayout.h"
@@ -14,11 +13,6 @@ namespace keyloom::testing {
 
 // The control `id` of Keyloom's window `form`, also one inside the group box.
 HWND ControlOf(HWND form, ui::ControlId id);
-
-// A message box or other dialog of the program that owns `window`, on the screen;
-// null when there is none; and how many there are.
-HWND DialogOf(HWND window);
-size_t CountDialogsOf(HWND window);
 
 // Types the sequence and the two waits into their fields; the field that did not
 // take its text, or 0.
