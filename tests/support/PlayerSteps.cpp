@@ -1,5 +1,9 @@
 #include "PlayerSteps.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "OtherProgramInput.h"
 #include "ProgramDialogs.h"
 #include "RealInput.h"
@@ -25,6 +29,27 @@ ui::ControlId EnterCycle(HWND form, std::wstring_view sequence, std::wstring_vie
         if (!ReplaceText(ControlOf(form, field.id), field.text))
             return field.id;
     return ui::IdForm;
+}
+
+std::optional<size_t> RefreshList(HWND form, std::wstring_view entry)
+{
+    const HWND list = ControlOf(form, ui::IdListBox1);
+    ClickWindow(ControlOf(form, ui::IdDaxsq));
+    std::optional<size_t> index;
+    PumpUntil(kReactionTimeoutMs, [&] {
+        const std::vector<std::wstring> entries = ListEntries(list);
+        const auto found = entry.empty() ? entries.begin() : std::ranges::find(entries, entry);
+        if (found != entries.end() && SendMessageW(list, LB_GETCURSEL, 0, 0) == LB_ERR)
+            index = static_cast<size_t>(found - entries.begin());
+        return index.has_value();
+    });
+    return index;
+}
+
+bool RefreshAndPick(HWND form, std::wstring_view entry)
+{
+    const std::optional<size_t> index = RefreshList(form, entry);
+    return index && PickListEntry(ControlOf(form, ui::IdListBox1), *index);
 }
 
 HWND OpenInfoBox(HWND form)
