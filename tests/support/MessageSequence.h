@@ -14,9 +14,13 @@ namespace keyloom::testing {
 // A message sequence as a table: the messages a window is to record, in order, each
 // with flags that say how it is to come. One checker compares a recording with it.
 
-// How the message is to reach the window procedure; a row with none of these takes
-// any way. InSendMessageEx reports them only for a message of another thread: a send
-// within the thread is a plain call, which it reports as not sent.
+// How the message is to reach the window procedure, as InSendMessageEx tells it; a
+// row with none of these takes any way. Windows documents InSendMessageEx for
+// messages sent from another thread, and SendNotifyMessage and SendMessageCallback as
+// calling the window procedure directly for a window of the calling thread: these
+// flags tell the ways of messages from other threads. Measured under Wine 8.0 for a
+// window of another thread: SendMessage and SendMessageTimeout give ISMEX_SEND, a
+// posted message 0.
 inline constexpr unsigned kSent = 1U << 0;        // SendMessage, SendMessageTimeout
 inline constexpr unsigned kNotified = 1U << 1;    // SendNotifyMessage
 inline constexpr unsigned kCalledBack = 1U << 2;  // SendMessageCallback
@@ -37,10 +41,11 @@ struct ExpectedMessage {
 using MessageSequence = std::vector<ExpectedMessage>;
 
 // A key as Keyloom presses it into another thread's window: the key-down sent with a
-// report of its handling, the key-up sent on without one (desktop/MessageCalls.cpp).
-// Under Wine (8.0, measured for a window of another thread and of another process)
-// InSendMessageEx reports them as ISMEX_CALLBACK and ISMEX_NOTIFY, as Windows
-// documents for SendMessageCallback and SendNotifyMessage; neither sets ISMEX_REPLIED.
+// report of its handling (SendMessageCallbackA), the key-up sent on without one
+// (SendNotifyMessageA; desktop/MessageCalls.cpp). Measured under Wine 8.0, for a
+// window of another thread and of another process: InSendMessageEx gives
+// ISMEX_CALLBACK for the key-down and ISMEX_NOTIFY for the key-up, without
+// ISMEX_REPLIED, as Windows documents for those two functions.
 // `keyUpFlags` adds to the key-up's row, such as kThisFrameOrNext.
 MessageSequence KeyloomKeyPress(WPARAM code, unsigned keyUpFlags = 0);
 // KeyloomKeyPress of each code in turn.
