@@ -23,7 +23,7 @@ The driver output holds "name value" lines. "start" is when the cycle was starte
 (the performance counter, in microseconds); cycle_bench gives "steps", the ticks it
 ran; keyloom_driver gives "stop", when it pressed F1 again, and its "click_us" and
 "f1_click_us" lines. The keys file is the stand-in game's record: message wParam
-lParam arrival-us posted-ms frame-us previous-frame-us.
+lParam arrival-us delivery frame-us previous-frame-us.
 
 Keys come in the sequence's order and none is left out, so the n-th key-down that
 arrived stands for the n-th key of the schedule. "left out" counts the keys of the
@@ -80,7 +80,7 @@ def key_downs(path):
     """Keyloom's key-downs (lParam 0) in the game's record: (code, arrival, frame, previous frame), in us."""
     keys = []
     for line in open(path):
-        message, wparam, lparam, at_us, _posted_ms, frame_us, previous_us = (int(field) for field in line.split())
+        message, wparam, lparam, at_us, _delivery, frame_us, previous_us = (int(field) for field in line.split())
         if message == WM_KEYDOWN and lparam == 0:
             keys.append((wparam, at_us, frame_us, previous_us))
     return keys

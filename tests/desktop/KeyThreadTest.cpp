@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "CaseNames.h"
+#include "KeyRecords.h"
 #include "KeyThread.h"
 #include "KeyThreadLoop.h"
+#include "MessageSequence.h"
+#include "ProgramDialogs.h"
 #include "RealInput.h"
 #include "RecordingWindow.h"
 #include "ScopedWindow.h"
@@ -30,56 +32,14 @@ constexpr int kClickMs = 10;
 // A wait longer than any test here: a pause that holds the cycle after its keys.
 constexpr int kLongWaitMs = 20'000;
 
-struct Seen {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    bool operator==(const Seen&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Seen& seen)
-{
-    return out << "{0x" << std::hex << seen.message << ", 0x" << seen.wParam << ", 0x" << seen.lParam << std::dec
-               << "}";
-}
-
-using Messages = std::vector<Seen>;
-
-Messages Received(const RecordingWindow& target)
-{
-    target.Flush();
-    Messages seen;
-    for (const KeyMessage& m : target.Messages())
-        seen.push_back({m.message, m.wParam, m.lParam});
-    return seen;
-}
-
 // Waits until the target got `count` messages; then a little longer, so that anything
 // sent beyond them would show.
-Messages ReceivedOnceThere(const RecordingWindow& target, size_t count)
+std::vector<KeyMessage> ReceivedOnceThere(const RecordingWindow& target, size_t count)
 {
     PumpUntil(kReactionTimeoutMs, [&] { return target.Messages().size() >= count; });
     PumpMessages(50);
-    return Received(target);
-}
-
-Messages Keys(std::initializer_list<WPARAM> codes)
-{
-    Messages all;
-    for (WPARAM code : codes) {
-        all.push_back({WM_KEYDOWN, code, 0});
-        all.push_back({WM_KEYUP, code, 0});
-    }
-    return all;
-}
-
-std::vector<int64_t> KeyDownTimes(const RecordingWindow& target)
-{
-    std::vector<int64_t> times;
-    for (const KeyMessage& m : target.Messages())
-        if (m.message == WM_KEYDOWN)
-            times.push_back(m.atMicroseconds);
-    return times;
+    target.Flush();
+    return target.Messages();
 }
 
 // The program's key thread pressing keys into stand-in games of this process; its
@@ -101,7 +61,7 @@ protected:
     {
         Pick(target.Handle());
         PressHotkey(std::move(sequence), click);
-        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return KeyDownTimes(target).size() >= keys; }))
+        ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return KeyDownTimes(target.Messages()).size() >= keys; }))
             << "the target got fewer than " << keys << " key-downs";
     }
 
@@ -118,7 +78,7 @@ TEST_P(PressKeyCode, SendsExactlyOneKeyDownAndKeyUpWithTheCodeAndNoFlags)
     const uint8_t code = GetParam();
     Pick(target.Handle());
     PressHotkey({static_cast<char>(code), ' '}, kClickMs, kLongWaitMs);
-    EXPECT_EQ(ReceivedOnceThere(target, 2), Keys({code}));
+    EXPECT_TRUE(MatchesSequence(ReceivedOnceThere(target, 2), KeyloomKeyPress(code)));
 }
 
 // '1'; 'a' arrives as 0x61 (VK_NUMPAD1), not as the A key; bytes above 0x7F are widened with zeros.
@@ -158,11 +118,7 @@ TEST_F(KeyThreadTest, AGameThatReadsOncePerFrameGetsTheKeyUpByTheNextFrame)
     PumpMessages(300);  // the first frames, which read the window's own first messages
     Pick(target.Handle());
     PressHotkey("1 ", kClickMs, kLongWaitMs);
-    ASSERT_EQ(ReceivedOnceThere(target, 2), Keys({'1'}));
-    const std::vector<KeyMessage> got = target.Messages();
-    EXPECT_TRUE(got[1].frameMicroseconds == got[0].frameMicroseconds ||
-                got[1].previousFrameMicroseconds == got[0].frameMicroseconds)
-        << "the key-up came " << (got[1].frameMicroseconds - got[0].frameMicroseconds) << " us of frames later";
+    EXPECT_TRUE(MatchesSequence(ReceivedOnceThere(target, 2), KeyloomKeyPress('1', kThisFrameOrNext)));
 }
 
 // The game hangs for a second inside the first key-down. Nothing waits for it, and
@@ -175,12 +131,12 @@ TEST_F(KeyThreadTest, AGameThatHangsGetsTheFollowingKeysInOrderOnceItAnswers)
     RunUntilKeys(target, "123", 1);
     PumpMessages(kHangMs / 2);
     EXPECT_EQ(target.Messages().size(), 1u) << "keys came while the game hung";
-    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return KeyDownTimes(target).size() >= 5; }));
+    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] { return KeyDownTimes(target.Messages()).size() >= 5; }));
     PressHotkey("123");
     ASSERT_TRUE(AwaitRunning(false));
-    Messages got = ReceivedOnceThere(target, 10);
+    std::vector<KeyMessage> got = ReceivedOnceThere(target, 10);
     got.resize(10);
-    EXPECT_EQ(got, Keys({'1', '2', '3', '1', '2'}));
+    EXPECT_TRUE(MatchesSequence(got, KeyloomKeyPresses({'1', '2', '3', '1', '2'})));
 }
 
 // What lets go of a key whose key-down the target has not handled yet.
@@ -214,7 +170,7 @@ TEST_P(KeyStillOnItsWay, ItsKeyUpFollowsItsKeyDownAndNothingMore)
     RunUntilKeys(target, "1", 1);
     GetParam().apply(*this, other.Handle());
     Sleep(kHangMs + 200);
-    EXPECT_EQ(ReceivedOnceThere(target, 2), Keys({'1'}));
+    EXPECT_TRUE(MatchesSequence(ReceivedOnceThere(target, 2), KeyloomKeyPress('1')));
     if (GetParam().moved) {
         EXPECT_GE(ReceivedOnceThere(other, 2).size(), 2u) << "the game picked got no keys";
     }
@@ -242,19 +198,14 @@ public:
     }
 
 private:
+    // The box may not show yet when the timer first comes.
     static void CALLBACK CloseTheBox(HWND, UINT, UINT_PTR timer, DWORD)
     {
+        const HWND box = DialogOfThisProgram();
+        if (!box)
+            return;
         KillTimer(nullptr, timer);
-        EnumThreadWindows(GetCurrentThreadId(), &PressOk, 0);
-    }
-
-    static BOOL CALLBACK PressOk(HWND window, LPARAM)
-    {
-        wchar_t className[16] = {};
-        GetClassNameW(window, className, 16);
-        if (std::wstring_view(className) == L"#32770")
-            PostMessageW(window, WM_COMMAND, IDOK, 0);
-        return TRUE;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
     }
 };
 
@@ -266,9 +217,9 @@ TEST_P(KeysWhileTheWindowThreadIsBusy, KeepTheirPlaces)
     constexpr DWORD kBusyMs = 600;
     RecordingWindow target;
     RunUntilKeys(target, "1", 3, kGridMs);
-    const size_t before = KeyDownTimes(target).size();
+    const size_t before = KeyDownTimes(target.Messages()).size();
     GetParam().occupy(kBusyMs);
-    const std::vector<int64_t> times = KeyDownTimes(target);
+    const std::vector<int64_t> times = KeyDownTimes(target.Messages());
     PressHotkey("1");
     ASSERT_TRUE(AwaitRunning(false));
     ASSERT_GE(times.size(), before + kBusyMs / kGridMs / 2) << "keys stopped while this thread was busy";

@@ -59,8 +59,8 @@ std::vector<KeyMessage> StandInGame::Records() const
     KeyMessage m{};
     unsigned long long wParam = 0;
     long long lParam = 0;
-    while (lines >> m.message >> wParam >> lParam >> m.atMicroseconds >> m.postedAtMilliseconds >>
-           m.frameMicroseconds >> m.previousFrameMicroseconds) {
+    while (lines >> m.message >> wParam >> lParam >> m.atMicroseconds >> m.delivery >> m.frameMicroseconds >>
+           m.previousFrameMicroseconds) {
         m.wParam = static_cast<WPARAM>(wParam);
         m.lParam = static_cast<LPARAM>(lParam);
         records.push_back(m);

@@ -116,15 +116,8 @@ void KeyloomCopy::PickEntry(size_t index)
 
 void KeyloomCopy::PickGame(const StandInGame& game)
 {
-    std::vector<std::wstring> entries;
-    ClickButton(ui::IdDaxsq);
-    auto entry = entries.end();
-    ASSERT_TRUE(PumpUntil(kReactionTimeoutMs, [&] {
-        entries = ListEntries(Control(ui::IdListBox1));
-        entry = std::ranges::find(entries, EntryFor(game.Window()));
-        return entry != entries.end();
-    })) << "the list does not show the game";
-    ASSERT_NO_FATAL_FAILURE(PickEntry(static_cast<size_t>(entry - entries.begin())));
+    ASSERT_TRUE(RefreshAndPick(Form(), EntryFor(game.Window())))
+        << "the list does not show the game, or its entry was not selected";
 }
 
 void KeyloomCopy::PickHotkey(size_t index)

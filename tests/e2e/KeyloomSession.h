@@ -15,6 +15,7 @@
 #include "Now.h"
 #include "OtherProgramInput.h"
 #include "PlayerSteps.h"
+#include "ProgramDialogs.h"
 #include "RealInput.h"
 #include "RunningProgram.h"
 #include "Unit1.h"

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string>
+#include <span>
+
+#include "MessageSequence.h"
 
 namespace keyloom::testing {
 
@@ -32,16 +34,6 @@ std::vector<int64_t> KeyDownTimes(const std::vector<KeyMessage>& records, int64_
     return times;
 }
 
-namespace {
-
-std::string Describe(const KeyMessage& m)
-{
-    return "message " + std::to_string(m.message) + " wParam " + std::to_string(m.wParam) + " lParam " +
-           std::to_string(m.lParam);
-}
-
-}  // namespace
-
 std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, int64_t fromUs, int64_t untilUs)
 {
     std::vector<KeyMessage> own;
@@ -51,10 +43,10 @@ std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, in
     std::vector<DeliveredKey> keys;
     for (size_t i = 0; i < own.size(); i += 2) {
         const KeyMessage& down = own[i];
-        const bool paired = i + 1 < own.size() && own[i + 1].message == WM_KEYUP && own[i + 1].wParam == down.wParam &&
-                            own[i + 1].lParam == 0;
-        if (down.message != WM_KEYDOWN || down.lParam != 0 || !paired) {
-            ADD_FAILURE() << "record " << i << " is no key-down/key-up pair with lParam 0: " << Describe(down);
+        const std::span<const KeyMessage> pair = std::span(own).subspan(i, std::min<size_t>(2, own.size() - i));
+        if (const ::testing::AssertionResult isKeyPress = MatchesSequence(pair, KeyloomKeyPress(down.wParam));
+            !isKeyPress) {
+            ADD_FAILURE() << "records " << i << " on are no key as Keyloom presses it: " << isKeyPress.message();
             return keys;
         }
         keys.push_back({down.wParam, down.atMicroseconds, down.frameMicroseconds, down.previousFrameMicroseconds});

@@ -11,7 +11,7 @@ namespace keyloom::testing {
 
 // The keyboard messages a stand-in game recorded, read as the keys Keyloom pressed.
 
-// A key as Keyloom sends it: WM_KEYDOWN then WM_KEYUP of one code, lParam 0.
+// A key as Keyloom sends it (KeyloomKeyPress).
 struct DeliveredKey {
     WPARAM code;
     int64_t atUs;  // the key-down's arrival
@@ -33,7 +33,8 @@ size_t CountKeyDowns(const std::vector<KeyMessage>& records, int64_t fromUs);
 std::vector<int64_t> KeyDownTimes(const std::vector<KeyMessage>& records, int64_t fromUs = 0,
                                   int64_t untilUs = INT64_MAX);
 // Keyloom's keys among the records in [fromUs, untilUs); adds a failure for any
-// record that is neither a key pair with lParam 0 nor a hotkey release.
+// record that is neither of a key as Keyloom presses it (KeyloomKeyPress) nor a
+// hotkey release.
 std::vector<DeliveredKey> KeyloomKeys(const std::vector<KeyMessage>& records, int64_t fromUs = 0,
                                       int64_t untilUs = INT64_MAX);
 // The last message of every key Keyloom pressed is its key-up: no key is left held.

@@ -82,7 +82,6 @@ namespace {
 using namespace keyloom;
 using namespace keyloom::testing;
 
-constexpr DWORD kFocusTimeoutMs = 3000;
 constexpr DWORD kShowTimeoutMs = 10'000;
 constexpr DWORD kCloseTimeoutMs = 10'000;
 constexpr POINT kGamePosition = {40, 400};
@@ -132,14 +131,11 @@ int SetUp(const wchar_t* sequence, const wchar_t* click, const wchar_t* skip)
         std::fprintf(stderr, "could not type into control %d\n", refused);
         return 1;
     }
-    const HWND list = GetDlgItem(form, ui::IdListBox1);
-    ClickWindow(GetDlgItem(form, ui::IdDaxsq));
-    if (!PumpUntil(kFocusTimeoutMs, [&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) > 0; }) ||
-        !PickListEntry(list, 0)) {
+    if (!RefreshAndPick(form)) {
         std::fprintf(stderr, "could not pick the game window in the list\n");
         return 1;
     }
-    const std::wstring entry = ListEntries(list).front();
+    const std::wstring entry = ListEntries(GetDlgItem(form, ui::IdListBox1)).front();
     const std::optional<WindowId> value = ParseWindowEntry(std::string(entry.begin(), entry.end()));
     const HWND game = value ? desktop::WindowOf(*value) : nullptr;
     // Below Keyloom's window, which stays on top, so that the click reaches the game;
@@ -261,11 +257,7 @@ int Refresh()
     const HWND form = KeyloomForm();
     if (!form)
         return Fail("no Keyloom window");
-    const HWND list = GetDlgItem(form, ui::IdListBox1);
-    ClickWindow(GetDlgItem(form, ui::IdDaxsq));
-    return AwaitAfterClick(
-        [&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == LB_ERR && SendMessageW(list, LB_GETCOUNT, 0, 0) > 0; },
-        "the list was not filled afresh");
+    return RefreshList(form) ? 0 : Fail("the list was not filled afresh");
 }
 
 int Hide()

@@ -1,25 +1,15 @@
 #include "PlayerSteps.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "OtherProgramInput.h"
+#include "ProgramDialogs.h"
 #include "RealInput.h"
-#include "RunningProgram.h"
 #include "Waits.h"
 
 namespace keyloom::testing {
-
-namespace {
-
-// The class of a message box, as of any dialog.
-constexpr wchar_t kDialogClass[] = L"#32770";
-
-DWORD ProcessOf(HWND window)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return process;
-}
-
-}  // namespace
 
 // Found by looking rather than by the layout table, whose code would link the
 // window's drawing into the driver.
@@ -27,16 +17,6 @@ HWND ControlOf(HWND form, ui::ControlId id)
 {
     const HWND control = GetDlgItem(form, id);
     return control ? control : GetDlgItem(GetDlgItem(form, ui::IdGroupBox1), id);
-}
-
-HWND DialogOf(HWND window)
-{
-    return FindProgramWindow(ProcessOf(window), kDialogClass, true);
-}
-
-size_t CountDialogsOf(HWND window)
-{
-    return ProgramWindows(ProcessOf(window), kDialogClass, true).size();
 }
 
 ui::ControlId EnterCycle(HWND form, std::wstring_view sequence, std::wstring_view clickMs, std::wstring_view skipMs)
@@ -49,6 +29,27 @@ ui::ControlId EnterCycle(HWND form, std::wstring_view sequence, std::wstring_vie
         if (!ReplaceText(ControlOf(form, field.id), field.text))
             return field.id;
     return ui::IdForm;
+}
+
+std::optional<size_t> RefreshList(HWND form, std::wstring_view entry)
+{
+    const HWND list = ControlOf(form, ui::IdListBox1);
+    ClickWindow(ControlOf(form, ui::IdDaxsq));
+    std::optional<size_t> index;
+    PumpUntil(kReactionTimeoutMs, [&] {
+        const std::vector<std::wstring> entries = ListEntries(list);
+        const auto found = entry.empty() ? entries.begin() : std::ranges::find(entries, entry);
+        if (found != entries.end() && SendMessageW(list, LB_GETCURSEL, 0, 0) == LB_ERR)
+            index = static_cast<size_t>(found - entries.begin());
+        return index.has_value();
+    });
+    return index;
+}
+
+bool RefreshAndPick(HWND form, std::wstring_view entry)
+{
+    const std::optional<size_t> index = RefreshList(form, entry);
+    return index && PickListEntry(ControlOf(form, ui::IdListBox1), *index);
 }
 
 HWND OpenInfoBox(HWND form)

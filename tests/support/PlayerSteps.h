@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "FormLayout.h"
@@ -15,14 +16,16 @@ namespace keyloom::testing {
 // The control `id` of Keyloom's window `form`, also one inside the group box.
 HWND ControlOf(HWND form, ui::ControlId id);
 
-// A message box or other dialog of the program that owns `window`, on the screen;
-// null when there is none; and how many there are.
-HWND DialogOf(HWND window);
-size_t CountDialogsOf(HWND window);
-
 // Types the sequence and the two waits into their fields; the field that did not
 // take its text, or 0.
 ui::ControlId EnterCycle(HWND form, std::wstring_view sequence, std::wstring_view clickMs, std::wstring_view skipMs);
+
+// Clicks "обновить" and waits until the list shows the windows afresh, with no
+// entry selected, among them `entry` (any, when empty); then picks that entry (the
+// uppermost, for any) and waits until it is selected.
+bool RefreshAndPick(HWND form, std::wstring_view entry = {});
+// The first half alone: the index of `entry` in the list refreshed, or none.
+std::optional<size_t> RefreshList(HWND form, std::wstring_view entry = {});
 
 // Clicks "Инфо" and waits until its box shows; the box, or null.
 HWND OpenInfoBox(HWND form);

@@ -69,9 +69,9 @@ bool RecordingWindow::WaitUntilClosed(DWORD milliseconds) const
 void RecordingWindow::Record(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int64_t at = Now();
-    const auto posted = static_cast<DWORD>(GetMessageTime());
+    const DWORD delivery = InSendMessageEx(nullptr);
     AcquireSRWLockExclusive(&lock_);
-    messages_.push_back({message, wParam, lParam, at, posted, frameUs_, previousFrameUs_});
+    messages_.push_back({message, wParam, lParam, at, delivery, frameUs_, previousFrameUs_});
     ReleaseSRWLockExclusive(&lock_);
 }
 

@@ -15,9 +15,10 @@ struct KeyMessage {
     WPARAM wParam;
     LPARAM lParam;
     int64_t atMicroseconds;  // performance counter, as PerformanceClock reads it
-    // GetMessageTime: for a posted message the tick count when it was posted; a
-    // sent one keeps the time of the message retrieved before it.
-    DWORD postedAtMilliseconds;
+    // How it came, as InSendMessageEx(nullptr) told the window procedure: 0
+    // (ISMEX_NOSEND) for a posted message or real input, else ISMEX_SEND,
+    // ISMEX_NOTIFY or ISMEX_CALLBACK for a message sent by another thread.
+    DWORD delivery;
     // A window that reads its messages once per frame: the start of the frame that
     // handled the message, and of the frame before it (0 before the first frame);
     // both 0 for a window that reads each message as it comes.

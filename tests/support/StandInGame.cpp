@@ -3,7 +3,7 @@
 // Shows a window titled TITLE ("World of Warcraft" by default) and writes every
 // keyboard message it gets to RECORD_FILE, one per line:
 // message wParam lParam arrival-time-in-microseconds (performance counter)
-// message-time-in-milliseconds (GetMessageTime: when a posted message was posted)
+// delivery (InSendMessageEx: 0 when posted or real input, else how it was sent)
 // frame-start-in-microseconds previous-frame-start-in-microseconds (both 0 unless
 // --frame-ms is given).
 // Lines are written while the window is open, a little after each message arrives,
@@ -40,7 +40,7 @@ public:
             ++written_;
             std::fprintf(out_, "%u %llu %lld %lld %lu %lld %lld\n", m.message,
                          static_cast<unsigned long long>(m.wParam), static_cast<long long>(m.lParam),
-                         static_cast<long long>(m.atMicroseconds), static_cast<unsigned long>(m.postedAtMilliseconds),
+                         static_cast<long long>(m.atMicroseconds), static_cast<unsigned long>(m.delivery),
                          static_cast<long long>(m.frameMicroseconds),
                          static_cast<long long>(m.previousFrameMicroseconds));
         }

@@ -10,6 +10,7 @@
 #include "CaseNames.h"
 #include "HotkeyProbe.h"
 #include "OtherProgramInput.h"
+#include "ProgramDialogs.h"
 #include "RealInput.h"
 #include "RunningProgram.h"
 #include "Waits.h"
@@ -22,12 +23,6 @@ namespace keyloom::testing {
 namespace {
 
 using ui::TForm1;
-
-// The message box the window under test shows, if any: it runs in this process.
-HWND ShownMessageBox()
-{
-    return FindProgramWindow(GetCurrentProcessId(), L"#32770", true);
-}
 
 // The main window on screen, driven by real mouse and keyboard input only.
 class MainWindowInput : public ::testing::Test {
@@ -163,16 +158,32 @@ TEST_F(MainWindowInput, RefreshListsTheGameAndAPickMakesItTheTarget)
     EXPECT_EQ(form.TargetWindow(), game.Handle()) << "a refresh keeps the target";
 }
 
-// The box runs its own modal loop inside the click; a timer of this thread reads it
-// from within that loop and answers it with the Enter key.
-struct SeenMessageBox {
+// The Info box, opened with a click on "Инфо": it runs its own modal loop inside the
+// click, where a timer of this thread reads it and answers it with the Enter key.
+class SeenMessageBox {
+public:
     std::wstring caption;
     std::wstring text;
+
+    // Waits until the box was read and has gone.
+    static SeenMessageBox OpenInfoAndAnswer(const TForm1& form)
+    {
+        SeenMessageBox seen;
+        current = &seen;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 100, &Answer);
+        ClickWindow(form.Control(ui::IdButton1));
+        PumpUntil(kReactionTimeoutMs, [&] { return !seen.caption.empty() && !DialogOfThisProgram(); });
+        // Fails harmlessly when the timer has answered the box and killed itself.
+        KillTimer(nullptr, timer);
+        return seen;
+    }
+
+private:
     static SeenMessageBox* current;
 
     static void CALLBACK Answer(HWND, UINT, UINT_PTR timer, DWORD)
     {
-        const HWND box = ShownMessageBox();
+        const HWND box = DialogOfThisProgram();
         if (!box)
             return;
         KillTimer(nullptr, timer);
@@ -189,14 +200,10 @@ SeenMessageBox* SeenMessageBox::current = nullptr;
 
 TEST_F(MainWindowInput, InfoShowsTheCreditsInAMessageBoxCaptionedKeyloom)
 {
-    SeenMessageBox seen;
-    SeenMessageBox::current = &seen;
-    SetTimer(nullptr, 0, 100, &SeenMessageBox::Answer);
-    ClickWindow(Control(ui::IdButton1));
-    PumpUntil(kReactionTimeoutMs, [&] { return !seen.caption.empty() && !ShownMessageBox(); });
+    const SeenMessageBox seen = SeenMessageBox::OpenInfoAndAnswer(form);
     EXPECT_EQ(seen.caption, L"Keyloom");
     EXPECT_NE(seen.text.find(L"Спасибо"), std::wstring::npos) << "a Russian thank-you";
-    EXPECT_EQ(ShownMessageBox(), nullptr) << "Enter closes it";
+    EXPECT_EQ(DialogOfThisProgram(), nullptr) << "Enter closes it";
 }
 
 TEST_F(MainWindowInput, HidingTakesTheWindowToTheTrayAndTheHotkeyStillWorks)
@@ -378,15 +385,7 @@ public:
         ClickAt(bareSpot);
     }
 
-    // The box runs its modal loop inside the click, where a timer answers it.
-    static void OpenTheInfoBoxAndAnswerIt(TForm1& form)
-    {
-        SeenMessageBox seen;
-        SeenMessageBox::current = &seen;
-        SetTimer(nullptr, 0, 100, &SeenMessageBox::Answer);
-        ClickWindow(form.Control(ui::IdButton1));
-        PumpUntil(kReactionTimeoutMs, [&] { return !seen.caption.empty() && !ShownMessageBox(); });
-    }
+    static void OpenTheInfoBoxAndAnswerIt(TForm1& form) { SeenMessageBox::OpenInfoAndAnswer(form); }
 
     static void MinimizeAndRestoreFromTheTray(TForm1& form)
     {
