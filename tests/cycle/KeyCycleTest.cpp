@@ -91,7 +91,7 @@ TEST_P(KeyCycleEditWhileRunning, TakesEffectFromTheNextWait)
     loop.PressHotkey();
     loop.RunUntil(60);
     GetParam().edit(loop.fields);
-    loop.TellWaits();
+    loop.PostWaits();
     loop.RunUntil(400);
     EXPECT_EQ(loop.steps, GetParam().expected);
 }

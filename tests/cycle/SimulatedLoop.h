@@ -74,13 +74,13 @@ class SimulatedLoop : public KeySink {
 public:
     // The key thread hears of the waits before any hotkey, as the window tells them
     // once the thread has started.
-    explicit SimulatedLoop(int click = 500, int skip = 500) : fields{"1", click, skip} { TellWaits(); }
+    explicit SimulatedLoop(int click = 500, int skip = 500) : fields{"1", click, skip} { PostWaits(); }
 
     // The hotkey, with the fields as they are at the press.
     void PressHotkey() { PressHotkey(fields.text); }
     void PressHotkey(std::string text) { cycle.Toggle(std::move(text), fields.click, fields.skip); }
     // The player changed a wait.
-    void TellWaits() { cycle.SetWaits(fields.click, fields.skip); }
+    void PostWaits() { cycle.SetWaits(fields.click, fields.skip); }
 
     // A refusal the target turns out to have as it is followed up stops the cycle
     // there; the key it was busy with is forgotten.
