@@ -36,6 +36,7 @@
 #include "AnsiText.h"
 #include "KeyCycle.h"
 #include "LinuxCpu.h"
+#include "MessagePump.h"
 #include "PerformanceClock.h"
 #include "ScopedHandle.h"
 #include "SteadyTimer.h"
@@ -215,13 +216,8 @@ bool RunFloor(const Setup& setup)
                 steady.OnAlarm();
                 continue;
             }
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (message.message == WM_QUIT)
-                    return;
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
+            if (!desktop::DispatchWaitingMessages())
+                return;
         }
     });
     PrintTimerKind(true);

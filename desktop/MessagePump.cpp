@@ -12,6 +12,17 @@ void Dispatch(const MSG& message)
 
 }  // namespace
 
+bool DispatchWaitingMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT)
+            return false;
+        Dispatch(message);
+    }
+    return true;
+}
+
 bool WaitTakingMessages(HANDLE handle, DWORD milliseconds)
 {
     bool quit = false;

@@ -32,6 +32,10 @@ WaitEnd TakeMessagesUntil(HANDLE handle, DWORD milliseconds, Take take)
     return WaitEnd::TimedOut;
 }
 
+// Dispatches every message waiting for this thread, without waiting for one; false
+// once it took WM_QUIT, which the caller's loop then ends on.
+bool DispatchWaitingMessages();
+
 // Waits until `handle` is signalled or `milliseconds` pass, dispatching this thread's
 // messages meanwhile; a WM_QUIT taken is posted again afterwards, for the loop that
 // owns the thread.

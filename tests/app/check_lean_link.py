@@ -9,6 +9,10 @@ program's own code, and the way around it.
 
 import re
 import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "harness"))
+from verdict import report  # noqa: E402  the checks' shared ending, found beside them
 
 # (archive member, what it is, what to do instead)
 HEAVY_MEMBERS = [
@@ -66,11 +70,7 @@ def main(argv):
     problems = [f"links {what}: {short(member)}, pulled in by {pulled_in_by(member, members)}; {instead}"
                 for pattern, what, instead in HEAVY_MEMBERS
                 for member in members if re.search(pattern, member)]
-    for problem in problems:
-        print(f"FAIL Keyloom.exe {problem}")
-    if problems:
-        sys.exit(1)
-    print(f"Keyloom.exe: {len(members)} runtime members linked, none of the heavy ones")
+    report("Keyloom.exe", problems, f"Keyloom.exe: {len(members)} runtime members linked, none of the heavy ones")
 
 
 if __name__ == "__main__":

@@ -11,6 +11,10 @@ import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 import zlib
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "harness"))
+from verdict import report  # noqa: E402  the checks' shared ending, found beside them
 
 try:
     import pefile
@@ -352,11 +356,8 @@ def main(argv):
         sys.exit(__doc__.splitlines()[0])
     pe = pefile.PE(argv[1])
     problems = icon_problems(pe) + manifest_problems(pe) + version_problems(pe)
-    for problem in problems:
-        print(f"FAIL {argv[1]}: {problem}")
-    if problems:
-        sys.exit(1)
-    print(f"{argv[1]}: icon {ICON_NAME} ({len(ICON_SIZES)} sizes), manifest and version record as expected")
+    report(argv[1], problems,
+           f"{argv[1]}: icon {ICON_NAME} ({len(ICON_SIZES)} sizes), manifest and version record as expected")
 
 
 if __name__ == "__main__":

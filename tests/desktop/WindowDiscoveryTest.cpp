@@ -12,6 +12,7 @@
 
 #include "CaseNames.h"
 #include "FailingAllocation.h"
+#include "MessagePump.h"
 #include "RecordingWindow.h"
 #include "ScopedWindow.h"
 #include "ScopedHandle.h"
@@ -164,9 +165,7 @@ private:
                                           nullptr, nullptr, nullptr, nullptr);
             PlaceAt(window, HWND_TOP);
             ++churn.opened_;
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&message);
+            desktop::DispatchWaitingMessages();
             DestroyWindow(window);
         }
         return 0;

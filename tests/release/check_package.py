@@ -21,6 +21,9 @@ from pathlib import Path
 
 import pefile
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "harness"))
+from verdict import report  # noqa: E402  the checks' shared ending, found beside them
+
 FILES = ["Keyloom.exe", "README.txt", "SHA256SUMS"]
 UTF8_BOM = b"\xef\xbb\xbf"
 
@@ -95,11 +98,7 @@ def main(argv):
     with tempfile.TemporaryDirectory(prefix="keyloom-package.") as folder:
         package = make_package(config, Path(folder))
         problems = package_problems(package, built, reproduced)
-    for problem in problems:
-        print(f"FAIL {package.name}: {problem}")
-    if problems:
-        sys.exit(1)
-    print(f"{package.name}: {', '.join(FILES)}; checksums, program and guide as expected")
+    report(package.name, problems, f"{package.name}: {', '.join(FILES)}; checksums, program and guide as expected")
 
 
 if __name__ == "__main__":

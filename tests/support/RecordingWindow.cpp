@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "MessagePump.h"
 #include "Now.h"
 #include "PerformanceClock.h"
 #include "WaitableTimer.h"
@@ -122,13 +123,8 @@ void RecordingWindow::ReadMessagesOncePerFrame()
     WaitUntil(timer.get(), nextUs);
     for (;;) {
         frameUs_ = Now();
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT)
-                return;
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        if (!desktop::DispatchWaitingMessages())
+            return;
         previousFrameUs_ = frameUs_;
         // A frame that overran starts the next at once, as a game's frame limiter does.
         nextUs = std::max(nextUs + frameUs, Now());
