@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "KeyPresser.h"
+#include "CyclePorts.h"
 
 namespace keyloom::desktop {
 
