@@ -1,6 +1,6 @@
 // The program's name (from desktop/ProgramName.h), maker and version numbers, read
-// by the resource script (resources/Keyloom.rc) and by C++ code. Plain #defines
-// only: windres preprocesses this file too.
+// by the resource script (resources/Keyloom.rc) and by CMake. Plain #defines only:
+// windres preprocesses this file.
 #ifndef KEYLOOM_VERSION_H
 #define KEYLOOM_VERSION_H
 

@@ -36,7 +36,7 @@
 #include "AnsiText.h"
 #include "KeyCycle.h"
 #include "LinuxCpu.h"
-#include "MessagePump.h"
+#include "Pumps.h"
 #include "PerformanceClock.h"
 #include "ScopedHandle.h"
 #include "SteadyTimer.h"
@@ -216,7 +216,7 @@ bool RunFloor(const Setup& setup)
                 steady.OnAlarm();
                 continue;
             }
-            if (!desktop::DispatchWaitingMessages())
+            if (!testing::DispatchWaitingMessages())
                 return;
         }
     });

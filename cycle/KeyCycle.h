@@ -16,7 +16,8 @@ uint32_t ClampInterval(int milliseconds);
 
 // The start/stop toggle and the timed walk over the key sequence. A space is a
 // pause step; any other byte is delivered unchanged as a key code. In the program
-// every member runs on the key thread (desktop/KeyThreadLoop), which owns the cycle.
+// every member runs on the key thread (desktop/KeyThreadLoop), whose worker
+// (KeyWorker) owns the cycle.
 //
 // A key step whose target has not yet handled the key before waits: the position
 // stays, ticks that come meanwhile change nothing, and the key goes the moment the

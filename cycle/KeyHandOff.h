@@ -14,7 +14,7 @@ namespace keyloom {
 // All that the window's thread and the key thread share: the requests the window
 // posts, the notices the key thread tells, and whether a cycle runs. Each side calls
 // only its own members, each from its one thread (checked in debug builds), and
-// neither ever waits for the other.
+// neither waits for the other, only for the moment the other holds a mailbox's lock.
 class KeyHandOff {
 public:
     // `wakeKeyThread` tells the key thread that requests wait, `wakeWindow` the window

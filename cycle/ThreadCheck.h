@@ -8,7 +8,8 @@ namespace keyloom {
 
 // In a debug build, which thread one side of the program runs on: the first call
 // binds the check to its thread, and a call from any other thread after that stops
-// the program there. Under NDEBUG it holds nothing and checks nothing.
+// the program there. Under NDEBUG it checks nothing; it keeps its member all the
+// same, so that the classes holding one have one layout in every build.
 class ThreadCheck {
 public:
     void Check() const
@@ -22,9 +23,7 @@ public:
     }
 
 private:
-#ifndef NDEBUG
     mutable std::atomic<std::thread::id> thread_{};
-#endif
 };
 
 }  // namespace keyloom

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "KeyPresser.h"
+#include "CyclePorts.h"
 
 namespace keyloom {
 

@@ -18,7 +18,8 @@ namespace keyloom::desktop {
 //
 // The window hands it requests (CycleRequest) and never waits for it; it tells the
 // window what the player must see (CycleNotice) by posting `noticeMessage`. All of it
-// passes through the hand-off; the calls here are the window thread's.
+// passes through the hand-off. Every call here is the window thread's, the one that
+// posts first: in a debug build a call from any other stops the program there.
 class KeyThread {
 public:
     // How long the closing window waits for the thread to end. The thread never waits

@@ -20,7 +20,9 @@ namespace keyloom::desktop {
 // nothing else. It tells the window what the player must see through the hand-off,
 // posting `noticeMessage` to wake it, and never sends to or reads from the window.
 // Made on the window's thread, so that a failure to make it shows there; from then
-// on the key thread's alone, and it ends with that thread.
+// on the key thread's alone, and it ends with that thread: its timer, the timer
+// resolution and the throttling it asked for are given back on the key thread,
+// inside the window's wait for the thread to end.
 class KeyThreadLoop final : private CycleEvents {
 public:
     // While a cycle runs: above the normal threads of a game that keeps every core

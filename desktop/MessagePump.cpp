@@ -12,17 +12,6 @@ void Dispatch(const MSG& message)
 
 }  // namespace
 
-bool DispatchWaitingMessages()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT)
-            return false;
-        Dispatch(message);
-    }
-    return true;
-}
-
 bool WaitTakingMessages(HANDLE handle, DWORD milliseconds)
 {
     bool quit = false;
@@ -39,14 +28,6 @@ bool WaitTakingMessages(HANDLE handle, DWORD milliseconds)
     if (quit)
         PostQuitMessage(static_cast<int>(exitCode));
     return end == WaitEnd::Signalled;
-}
-
-void PumpMessages(DWORD milliseconds)
-{
-    TakeMessagesUntil(nullptr, milliseconds, [](const MSG& message) {
-        Dispatch(message);
-        return false;
-    });
 }
 
 }  // namespace keyloom::desktop

@@ -32,30 +32,9 @@ WaitEnd TakeMessagesUntil(HANDLE handle, DWORD milliseconds, Take take)
     return WaitEnd::TimedOut;
 }
 
-// Dispatches every message waiting for this thread, without waiting for one; false
-// once it took WM_QUIT, which the caller's loop then ends on.
-bool DispatchWaitingMessages();
-
 // Waits until `handle` is signalled or `milliseconds` pass, dispatching this thread's
 // messages meanwhile; a WM_QUIT taken is posted again afterwards, for the loop that
 // owns the thread.
 bool WaitTakingMessages(HANDLE handle, DWORD milliseconds);
-
-// Dispatches this thread's messages for about `milliseconds`, WM_QUIT as any other.
-void PumpMessages(DWORD milliseconds);
-
-// Pumps until `done` holds or `milliseconds` pass, asking every `everyMs`, since what
-// it waits for may come about with no message to this thread; returns whether it held.
-template <typename Condition>
-bool PumpUntil(DWORD milliseconds, Condition done, DWORD everyMs = 10)
-{
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    while (!done()) {
-        if (GetTickCount64() >= end)
-            return false;
-        PumpMessages(everyMs);
-    }
-    return true;
-}
 
 }  // namespace keyloom::desktop

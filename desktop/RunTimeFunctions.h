@@ -7,7 +7,9 @@
 namespace keyloom::desktop {
 
 // Every function the program looks up at run time instead of importing, and why.
-// Each caller keeps going, in a way of its own, where the lookup finds nothing.
+// Each caller keeps going, in a way of its own, where the lookup finds nothing, so a
+// misspelt name would go unseen: each one added here gets its row in
+// tests/desktop/RunTimeFunctionsTest.cpp too.
 
 // kernel32, Windows 8 and Windows 7 with KB2533623: the DLL search limited to the
 // system folder (LimitDllSearchToSystemFolder).

@@ -3,8 +3,8 @@
 
 Reads the built program's resources back: the icon MAINICON, the manifest and
 the version record. The names and numbers expected are written here, not read
-from app/version.h, which the resource script is built from: a wrong value
-there must fail. Prints every problem found and exits 1 when there is any.
+from app/version.h or desktop/ProgramName.h, which the resource script is built
+from: a wrong value there must fail. Prints every problem found and exits 1 when there is any.
 """
 
 import struct

@@ -12,7 +12,7 @@
 
 #include "CaseNames.h"
 #include "FailingAllocation.h"
-#include "MessagePump.h"
+#include "Pumps.h"
 #include "RecordingWindow.h"
 #include "ScopedWindow.h"
 #include "ScopedHandle.h"
@@ -165,7 +165,7 @@ private:
                                           nullptr, nullptr, nullptr, nullptr);
             PlaceAt(window, HWND_TOP);
             ++churn.opened_;
-            desktop::DispatchWaitingMessages();
+            DispatchWaitingMessages();
             DestroyWindow(window);
         }
         return 0;
@@ -189,7 +189,7 @@ TEST(FindGameWindows, KeepsListingAStableWindowWhileOthersOpenMoveAndClose)
     EXPECT_GT(churn.WindowsOpened(), 0);
 }
 
-TEST(WindowHandleValue, TravelsThroughTheListEntryUnchanged)
+TEST(WindowHandle, TravelsThroughTheListEntryUnchanged)
 {
     RecordingWindow window;
     // HWND_TOPMOST and HWND_MESSAGE have the top bit of the 32-bit value set.

@@ -4,17 +4,13 @@
 
 #include <string_view>
 
-#include "MessagePump.h"
+#include "Pumps.h"
 #include "Waits.h"
 
 namespace keyloom::testing {
 
 // Real mouse and keyboard input through SendInput, with the calling thread's
 // messages pumped so that its own windows see it.
-
-// The pumps of desktop/, by the names the tests use.
-using desktop::PumpMessages;
-using desktop::PumpUntil;
 
 // Pumps until `read()` gives `expected`, at most kReactionTimeoutMs; returns what it
 // gave last, for the test to compare with `expected` and show when it differs. Input

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "MessagePump.h"
+#include "Pumps.h"
 #include "Now.h"
 #include "PerformanceClock.h"
 #include "WaitableTimer.h"
@@ -123,7 +123,7 @@ void RecordingWindow::ReadMessagesOncePerFrame()
     WaitUntil(timer.get(), nextUs);
     for (;;) {
         frameUs_ = Now();
-        if (!desktop::DispatchWaitingMessages())
+        if (!DispatchWaitingMessages())
             return;
         previousFrameUs_ = frameUs_;
         // A frame that overran starts the next at once, as a game's frame limiter does.
