@@ -1,5 +1,6 @@
 #include "KeyThread.h"
 
+#include <memory>
 #include <system_error>
 
 #include "KeyThreadLoop.h"
@@ -9,14 +10,12 @@ namespace keyloom::desktop {
 
 KeyThread::KeyThread(HWND window, UINT noticeMessage)
 {
-    auto* loop = new KeyThreadLoop(window, noticeMessage);
+    auto loop = std::make_unique<KeyThreadLoop>(window, noticeMessage);
     handOff_ = loop->HandOff();
-    thread_ = ScopedHandle(CreateThread(nullptr, 0, &KeyThread::Main, loop, 0, nullptr));
-    if (!thread_) {
-        const DWORD error = GetLastError();
-        delete loop;
-        throw std::system_error(static_cast<int>(error), std::system_category(), "CreateThread");
-    }
+    thread_ = ScopedHandle(CreateThread(nullptr, 0, &KeyThread::Main, loop.get(), 0, nullptr));
+    if (!thread_)
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateThread");
+    static_cast<void>(loop.release());  // the thread owns it from here on (Main)
 }
 
 // The loop is the thread's from here on: it ends with it, on it.
