@@ -14,25 +14,43 @@ endif()
 # emulator: then only the checks that read the built files back are registered.
 option(KEYLOOM_WINE_TESTS "Register the tests that run this build's programs under Wine" ON)
 
+# A target that only the Wine tests use: a cross build whose tests do not run here
+# builds it only when asked.
+function(keyloom_test_only target)
+  if(CMAKE_CROSSCOMPILING AND NOT KEYLOOM_WINE_TESTS)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
+endfunction()
+
 # A GoogleTest program run by CTest. Under a cross build CTest runs it through
 # CMAKE_CROSSCOMPILING_EMULATOR (Wine), so the same lines serve both builds. Each run
 # writes its cases' results to NAME.xml beside the program, which the test command
 # counts, so that a case skipped (GTEST_SKIP) shows as skipped. LABELS "wine" marks
 # tests that need Wine; RESOURCE_LOCK serialises tests that share something global
-# (the desktop's keyboard, a hotkey) or depend on timing.
+# (the desktop's keyboard, a hotkey) or depend on timing. SHARDS N splits a long
+# program into N runs, NAME_1 to NAME_N, with GoogleTest's own sharding, so that each
+# run keeps the same time bound wherever the suite grows or the host is slow.
 function(keyloom_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBRARIES;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
-  # A cross build whose tests do not run here builds them only when asked.
-  if(CMAKE_CROSSCOMPILING AND NOT KEYLOOM_WINE_TESTS)
-    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  keyloom_test_only(${name})
+  if(NOT ARG_SHARDS)
+    keyloom_add_test_run(${name} ${name} LABELS ${ARG_LABELS} RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    return()
   endif()
-  keyloom_add_test_run(${name} ${name} LABELS ${ARG_LABELS} RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    keyloom_add_test_run(${name}_${number} ${name} LABELS ${ARG_LABELS} RESOURCE_LOCK ${ARG_RESOURCE_LOCK}
+      ENVIRONMENT GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
+  endforeach()
 endfunction()
 
 # A run of the GoogleTest program PROGRAM as the test NAME, with FILTER choosing its
-# cases and ENVIRONMENT set, for running a subset again under other conditions.
+# cases and ENVIRONMENT set, for running a subset again under other conditions. Each
+# run has 600 s: the slowest host kind (32-bit code emulated, 2 cores, builds beside)
+# takes about a third of that for the longest run.
 function(keyloom_add_test_run name program)
   cmake_parse_arguments(ARG "" "FILTER" "LABELS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
   if(CMAKE_CROSSCOMPILING AND NOT KEYLOOM_WINE_TESTS)
@@ -47,7 +65,7 @@ function(keyloom_add_test_run name program)
   if(CMAKE_CROSSCOMPILING)
     list(APPEND labels wine)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
   if(CMAKE_CROSSCOMPILING)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
   endif()

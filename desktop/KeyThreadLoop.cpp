@@ -105,18 +105,20 @@ void KeyThreadLoop::Tell(CycleNotice notice)
 }
 
 // Silent by design when refused: the keys then come as the system schedules them.
+// The running flag changes last, so that whoever reads it sees the thread's priority
+// and throttling already matching it.
 void KeyThreadLoop::CycleStarted()
 {
-    handOff_->SetRunning(true);
     executionSpeed_.KeepFull(true);
     SetThreadPriority(GetCurrentThread(), kRunningPriority);
+    handOff_->SetRunning(true);
 }
 
 void KeyThreadLoop::CycleStopped()
 {
-    handOff_->SetRunning(false);
     executionSpeed_.KeepFull(false);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+    handOff_->SetRunning(false);
 }
 
 void KeyThreadLoop::KeysRefused(Refusal refusal)

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make googletest libgtest-dev clang-format clang-tidy
+  cmake g++ make ninja-build googletest libgtest-dev clang-format clang-tidy
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine
   xvfb xdotool x11-utils imagemagick python3-pefile locales

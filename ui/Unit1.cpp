@@ -507,13 +507,15 @@ void TForm1::Button3Click()
     HideToTray();
 }
 
+// A window already showing is still brought forward: a shell may have taken the
+// activation between the double click's two clicks, after the first one (NIN_SELECT)
+// brought the window back.
 void TForm1::Tray1DblClick()
 {
-    if (IsWindowVisible(window_) && !IsIconic(window_))
-        return;
     // A minimize from outside (the taskbar button, SC_MINIMIZE) hid the window while
     // it was minimized: it is restored, where it was.
-    ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+    if (!IsWindowVisible(window_) || IsIconic(window_))
+        ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
     // Silent by design: Windows may refuse the foreground to a program the user is
     // not using; the window then shows and its taskbar button flashes.
     SetForegroundWindow(window_);

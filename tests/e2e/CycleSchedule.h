@@ -72,8 +72,10 @@ size_t InFirstFrame(const FramedRun& placed);
 // The quarter of a run's keys that came soonest came within this of their place on
 // the grid counted from the start press: Keyloom took the press and its ticks at
 // once (a few ms here). A tick held up by the window's thread, or a press taken late,
-// shows as more.
-inline constexpr int64_t kSoonestKeysLateUs = 8'000;
+// shows as more. The press's way through the X server and Wine counts in: on a host
+// that emulates 32-bit code, with builds running beside at the lowest priority, it
+// took up to 8.6 ms.
+inline constexpr int64_t kSoonestKeysLateUs = 12'000;
 
 // The run's keys follow the schedule: the first one click wait after the start
 // press, the others on the grid counted from the press, all in the sequence's order,

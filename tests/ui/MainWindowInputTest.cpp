@@ -377,9 +377,7 @@ public:
     // send.)
     static void SwitchToAnotherWindowAndBack(TForm1& form)
     {
-        const ScopedWindow other(CreateWindowExW(0, WC_EDITW, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300, 300, 200,
-                                                 nullptr, nullptr, nullptr, nullptr));
-        ClickToFocus(other.Handle());
+        const ScopedWindow other = ActivateAnotherWindow();
         POINT bareSpot = {4, 100};
         ClientToScreen(form.Handle(), &bareSpot);
         ClickAt(bareSpot);
@@ -389,9 +387,42 @@ public:
 
     static void MinimizeAndRestoreFromTheTray(TForm1& form)
     {
+        Minimize(form);
+        ClickAt(TrayIconSlot(), true);
+    }
+
+    // The icon's events as a shell gives them whose taskbar takes the activation on
+    // the double click's second click: the first click (NIN_SELECT) has already
+    // brought the window back, and only the double click itself is left to bring it
+    // forward again.
+    static void RestoreFromATrayWhoseTaskbarTakesTheSecondClick(TForm1& form)
+    {
+        Minimize(form);
+        SendIconEvent(form, NIN_SELECT);
+        const ScopedWindow taskbar = ActivateAnotherWindow();
+        SendIconEvent(form, WM_LBUTTONDBLCLK);
+    }
+
+private:
+    static ScopedWindow ActivateAnotherWindow()
+    {
+        HWND other = CreateWindowExW(0, WC_EDITW, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300, 300, 200, nullptr,
+                                     nullptr, nullptr, nullptr);
+        ClickToFocus(other);
+        return ScopedWindow(other);
+    }
+
+    static void Minimize(TForm1& form)
+    {
         SendMessageW(form.Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
         PumpUntil(kReactionTimeoutMs, [&] { return !IsWindowVisible(form.Handle()); });
-        ClickAt(TrayIconSlot(), true);
+    }
+
+    // A version 4 icon's callback: the event in lParam's low word, the icon's id in
+    // its high word.
+    static void SendIconEvent(TForm1& form, UINT iconEvent)
+    {
+        SendMessageW(form.Handle(), ui::kTrayMessage, 0, MAKELPARAM(iconEvent, 0));
     }
 };
 
@@ -411,7 +442,9 @@ INSTANTIATE_TEST_SUITE_P(
         FocusRoundTrip{"SwitchingWindows", ui::IdEdit1, &FocusComesBack::SwitchToAnotherWindowAndBack, ui::IdEdit1},
         // The click on "Инфо" moves the focus to it, as in any dialog.
         FocusRoundTrip{"InfoBox", ui::IdEdit1, &FocusComesBack::OpenTheInfoBoxAndAnswerIt, ui::IdButton1},
-        FocusRoundTrip{"Tray", ui::IdEdit1, &FocusComesBack::MinimizeAndRestoreFromTheTray, ui::IdEdit1}),
+        FocusRoundTrip{"Tray", ui::IdEdit1, &FocusComesBack::MinimizeAndRestoreFromTheTray, ui::IdEdit1},
+        FocusRoundTrip{"TrayWithTheTaskbarActive", ui::IdEdit1,
+                       &FocusComesBack::RestoreFromATrayWhoseTaskbarTakesTheSecondClick, ui::IdEdit1}),
     CaseName());
 // clang-format on
 
