@@ -22,6 +22,17 @@ function(keyloom_test_only target)
   endif()
 endfunction()
 
+# GoogleTest and the headers most tests read, parsed once per build for every test
+# program rather than once per test source.
+add_library(keyloom_test_headers OBJECT ${PROJECT_SOURCE_DIR}/tests/common/PrecompiledHeaders.cpp)
+target_link_libraries(keyloom_test_headers PRIVATE GTest::gtest)
+set(keyloom_test_header_list <gtest/gtest.h> <algorithm> <cstdint> <optional> <string> <string_view> <vector>)
+if(WIN32)
+  list(APPEND keyloom_test_header_list <windows.h>)
+endif()
+target_precompile_headers(keyloom_test_headers PRIVATE ${keyloom_test_header_list})
+keyloom_test_only(keyloom_test_headers)
+
 # A GoogleTest program run by CTest. Under a cross build CTest runs it through
 # CMAKE_CROSSCOMPILING_EMULATOR (Wine), so the same lines serve both builds. Each run
 # writes its cases' results to NAME.xml beside the program, which the test command
@@ -35,6 +46,7 @@ function(keyloom_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
   keyloom_test_only(${name})
+  target_precompile_headers(${name} REUSE_FROM keyloom_test_headers)
   if(NOT ARG_SHARDS)
     keyloom_add_test_run(${name} ${name} LABELS ${ARG_LABELS} RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     return()
