@@ -30,10 +30,13 @@ inline constexpr int64_t kScheduleToleranceUs = 40'000;
 // one key in this many may be off by more than the tolerance.
 inline constexpr size_t kKeysPerStrayKey = 10;
 // The keys' offsets from the schedule keep to their median within about a millisecond
-// here; single stalls do not move a median. Ticks at the platform's default timer
-// resolution (15.6 ms, with the high-resolution timer lost) stray from it by about
-// 4 ms in the median, and an alarm that woke at random lead by as much.
-inline constexpr int64_t kMedianScheduleStrayUs = 2'500;
+// here; single stalls do not move a median. On a host that emulates 32-bit code, with
+// builds running beside at the lowest priority, up to 2.6 ms. Ticks at the platform's
+// default timer resolution (15.6 ms, with the high-resolution timer lost) stray from
+// it by about 4 ms in the median, and an alarm that woke at random lead by as much;
+// every case that checks the schedule shows such a fault, so the suite catches it
+// even where one case's keys happen to stray less.
+inline constexpr int64_t kMedianScheduleStrayUs = 3'000;
 
 // One start-stop run as the driver made it, with the times it pressed the hotkey:
 // each taken just before SendInput injected the press.
