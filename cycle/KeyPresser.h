@@ -86,7 +86,9 @@ private:
     void Release(Outstanding& key);
     // Probes, or tells the drop, as the key's wait calls for.
     void FollowUp(Outstanding& key);
-    void Probe(Outstanding& key, uint32_t Outstanding::*ticket);
+    // Probes the key's window; `ticket`, one of the key's fields, takes the probe's ticket.
+    // A window that refuses the probe, or is gone, loses the key, and the field with it.
+    void Probe(Outstanding& key, uint32_t& ticket);
     void Drop(WindowId window, Refusal reported);
     Refusal WordsFor(WindowId window, Refusal reported) const;
     void ForgetGoneWindows();
