@@ -77,7 +77,7 @@ private:
         bool upQueued = false;
         uint32_t probeTicket = 0;          // 0 until probed
         int64_t probedAtMicroseconds = 0;  // when the last probe went
-        std::optional<int64_t> probeAnsweredAtMicroseconds{};
+        std::optional<int64_t> probeAnsweredAtMicroseconds = std::nullopt;
         uint32_t confirmTicket = 0;  // the second probe, once the first was answered; 0 until sent
         bool rightsAsked = false;    // whether an unanswered probe made the window's rights tell
     };
