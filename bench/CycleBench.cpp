@@ -304,6 +304,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     const bool ran = sender->second({window, target, fields, clock, bench});
     PostMessageW(target, WM_CLOSE, 0, 0);  // the stand-in writes its record and ends
     DestroyWindow(window);
-    LocalFree(argv);
+    LocalFree(static_cast<HLOCAL>(argv));  // the whole array, strings and all
     return ran ? 0 : 4;
 }

@@ -109,12 +109,12 @@ void KeyPresser::FollowUp(Outstanding& key)
     const int64_t now = clock_.NowMicroseconds();
     if (!key.probeTicket) {
         if (now - key.sentAtMicroseconds >= kProbeAfterMicroseconds)
-            Probe(key, &Outstanding::probeTicket);
+            Probe(key, key.probeTicket);
         return;
     }
     if (key.probeAnsweredAtMicroseconds) {
         if (!key.confirmTicket && now - *key.probeAnsweredAtMicroseconds >= kDropGraceMicroseconds)
-            Probe(key, &Outstanding::confirmTicket);
+            Probe(key, key.confirmTicket);
         return;
     }
     if (key.rightsAsked || now - key.probedAtMicroseconds < kDropGraceMicroseconds)
@@ -126,11 +126,11 @@ void KeyPresser::FollowUp(Outstanding& key)
         Drop(key.window, Refusal::HigherRights);
 }
 
-void KeyPresser::Probe(Outstanding& key, uint32_t Outstanding::*ticket)
+void KeyPresser::Probe(Outstanding& key, uint32_t& ticket)
 {
     const TargetQueue::Handover probe = windows_.QueueProbe(key.window);
     if (probe.result == TargetQueue::Result::Queued) {
-        key.*ticket = probe.ticket;
+        ticket = probe.ticket;
         key.probedAtMicroseconds = clock_.NowMicroseconds();
         return;
     }

@@ -77,7 +77,7 @@ private:
         bool upQueued = false;
         uint32_t probeTicket = 0;          // 0 until probed
         int64_t probedAtMicroseconds = 0;  // when the last probe went
-        std::optional<int64_t> probeAnsweredAtMicroseconds{};
+        std::optional<int64_t> probeAnsweredAtMicroseconds = std::nullopt;
         uint32_t confirmTicket = 0;  // the second probe, once the first was answered; 0 until sent
         bool rightsAsked = false;    // whether an unanswered probe made the window's rights tell
     };
@@ -86,7 +86,9 @@ private:
     void Release(Outstanding& key);
     // Probes, or tells the drop, as the key's wait calls for.
     void FollowUp(Outstanding& key);
-    void Probe(Outstanding& key, uint32_t Outstanding::*ticket);
+    // Probes the key's window; `ticket`, one of the key's fields, takes the probe's ticket.
+    // A window that refuses the probe, or is gone, loses the key, and the field with it.
+    void Probe(Outstanding& key, uint32_t& ticket);
     void Drop(WindowId window, Refusal reported);
     Refusal WordsFor(WindowId window, Refusal reported) const;
     void ForgetGoneWindows();

@@ -23,7 +23,7 @@ public:
     }
 
 private:
-    mutable std::atomic<std::thread::id> thread_{};
+    mutable std::atomic<std::thread::id> thread_;
 };
 
 }  // namespace keyloom

@@ -15,7 +15,7 @@ KeyThread::KeyThread(HWND window, UINT noticeMessage)
     thread_ = ScopedHandle(CreateThread(nullptr, 0, &KeyThread::Main, loop.get(), 0, nullptr));
     if (!thread_)
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateThread");
-    static_cast<void>(loop.release());  // the thread owns it from here on (Main)
+    loop.release();  // NOLINT(bugprone-unused-return-value): the thread owns it from here on (Main)
 }
 
 // The loop is the thread's from here on: it ends with it, on it.
@@ -33,8 +33,7 @@ void KeyThread::End() noexcept
     try {
         Post(CycleRequest::End());
         WaitTakingMessages(thread_.get(), kEndBoundMs);
-    } catch (...) {
-        // Memory ran out for the request: the thread ends with the process.
+    } catch (...) {  // NOLINT(bugprone-empty-catch): memory ran out for the request; the thread ends with the process
     }
     thread_ = ScopedHandle();
 }

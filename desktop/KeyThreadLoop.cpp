@@ -94,7 +94,7 @@ void KeyThreadLoop::TellFailure() noexcept
 {
     try {
         Tell({CycleNotice::Kind::TickFailed, Refusal::Other, CurrentExceptionText()});
-    } catch (...) {
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the notice is lost; the cycle has stopped all the same
     }
 }
 

@@ -19,10 +19,12 @@ struct SystemFunction {
 };
 
 // A function of a loaded module; null when the module or the function is missing.
+// FARPROC is not the function's type: the cast goes through void (*)(), which GCC's
+// -Wcast-function-type and clang take for any function's type.
 template <typename Function>
 Function* FunctionIn(HMODULE module, const SystemFunction<Function>& function)
 {
-    return module ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, function.name)))
+    return module ? reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(module, function.name)))
                   : nullptr;
 }
 

@@ -141,7 +141,7 @@ TEST(DllPlanting, NoDllBesideKeyloomLoadsButThoseTheSystemLoadsBeforeItsFirstLin
             beforeTheFirstLine.insert(dll);
     }
     std::wcout << L"Planted DLLs the system loads before a program's first line: " << Joined(beforeTheFirstLine)
-               << std::endl;
+               << L'\n';
     std::vector<const wchar_t*> others;
     for (const wchar_t* dll : kPlanted)
         if (!beforeTheFirstLine.contains(dll))

@@ -12,6 +12,7 @@
 #include "IdealSchedule.h"
 #include "KeyHandOff.h"
 #include "KeyWorker.h"
+#include "OptionalAssertions.h"
 #include "SimulatedLoop.h"
 
 namespace keyloom::testing {
@@ -182,7 +183,7 @@ TEST(KeyWorkerRequests, AFailingRequestStopsTheCycleAndTheNextOnesStillApply)
 
     loop.RunUntil(1000);
     EXPECT_TRUE(loop.worker.Apply({CycleRequest::Toggle("2", 70, 80)}, [] {}));
-    EXPECT_EQ(*loop.alarm.due, Ms(1070));
+    EXPECT_EQ(loop.alarm.due, Ms(1070));
 }
 
 // The window ends the key thread: the cycle stops and every key still on its way is
@@ -202,7 +203,11 @@ TEST(KeyWorkerRequests, EndStopsTheCycleAndLetsGoOfEveryKey)
 class StartsSeen final : public CycleEvents {
 public:
     explicit StartsSeen(const FakeAlarm& alarm, const FakeClock& clock) : alarm_(alarm), clock_(clock) {}
-    void CycleStarted() override { startClicksMs.push_back((*alarm_.due - clock_.now) / 1000); }
+    void CycleStarted() override
+    {
+        ASSERT_HAS_VALUE(alarm_.due) << "a cycle started with no tick due";
+        startClicksMs.push_back((*alarm_.due - clock_.now) / 1000);
+    }
     void CycleStopped() override { ++stops; }
     void KeysRefused(Refusal) override {}
     std::vector<int64_t> startClicksMs;

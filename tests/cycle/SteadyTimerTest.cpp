@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "OptionalAssertions.h"
 #include "SimulatedLoop.h"
 
 namespace keyloom::testing {
@@ -13,7 +14,7 @@ protected:
     // Delivers the pending wake-up `lateMicroseconds` after its due time.
     void FireAlarmLate(int64_t lateMicroseconds)
     {
-        ASSERT_TRUE(alarm.due);
+        ASSERT_HAS_VALUE(alarm.due);
         clock.now = *alarm.due + lateMicroseconds;
         alarm.due.reset();
         timer.OnAlarm();
@@ -35,7 +36,7 @@ TEST_F(SteadyTimerTest, LateWakeUpsDoNotAddUp)
         FireAlarmLate(3000 + (i % 7) * 1000);  // 3..9 ms late, always under one interval
     ASSERT_EQ(ticks.size(), 1000u);
     EXPECT_EQ(ticks.back(), Ms(10'000) + 3000 + (999 % 7) * 1000) << "the 1000th tick is due at 10 s, not later";
-    EXPECT_EQ(*alarm.due, Ms(10'010));
+    EXPECT_EQ(alarm.due, Ms(10'010));
 }
 
 // A handler that fails once leaves the timer on its grid, ticking as before.
@@ -61,7 +62,7 @@ TEST_F(SteadyTimerTest, ATickAWholeIntervalLateFiresOnceAndRestartsTheGridFromTh
     FireAlarmLate(0);       // tick at 10 ms
     FireAlarmLate(Ms(35));  // due at 20 ms, comes at 55 ms
     EXPECT_EQ(ticks, (std::vector<int64_t>{Ms(10), Ms(55)}));
-    EXPECT_EQ(*alarm.due, Ms(65)) << "no catch-up ticks for 30, 40 and 50 ms";
+    EXPECT_EQ(alarm.due, Ms(65)) << "no catch-up ticks for 30, 40 and 50 ms";
 }
 
 TEST_F(SteadyTimerTest, AnIntervalChosenInsideATickCountsFromThatTicksDueTime)
@@ -73,7 +74,7 @@ TEST_F(SteadyTimerTest, AnIntervalChosenInsideATickCountsFromThatTicksDueTime)
         timer.SetInterval(120);
     };
     FireAlarmLate(4000);
-    EXPECT_EQ(*alarm.due, Ms(170));
+    EXPECT_EQ(alarm.due, Ms(170));
 }
 
 TEST_F(SteadyTimerTest, EnablingStartsAFullIntervalFromThatMoment)
@@ -81,10 +82,10 @@ TEST_F(SteadyTimerTest, EnablingStartsAFullIntervalFromThatMoment)
     timer.SetInterval(100);
     clock.now = Ms(1234);
     timer.SetEnabled(true);
-    EXPECT_EQ(*alarm.due, Ms(1334));
+    EXPECT_EQ(alarm.due, Ms(1334));
     clock.now = Ms(1300);
     timer.SetEnabled(true);
-    EXPECT_EQ(*alarm.due, Ms(1334)) << "enabling an enabled timer changes nothing";
+    EXPECT_EQ(alarm.due, Ms(1334)) << "enabling an enabled timer changes nothing";
 }
 
 TEST_F(SteadyTimerTest, IntervalChangesOutsideATick)
@@ -93,9 +94,9 @@ TEST_F(SteadyTimerTest, IntervalChangesOutsideATick)
     timer.SetEnabled(true);
     clock.now = Ms(40);
     timer.SetInterval(100);
-    EXPECT_EQ(*alarm.due, Ms(100)) << "the same interval changes nothing";
+    EXPECT_EQ(alarm.due, Ms(100)) << "the same interval changes nothing";
     timer.SetInterval(70);
-    EXPECT_EQ(*alarm.due, Ms(110)) << "a new interval restarts the countdown from now";
+    EXPECT_EQ(alarm.due, Ms(110)) << "a new interval restarts the countdown from now";
 }
 
 TEST_F(SteadyTimerTest, DisablingStopsTicksAndIgnoresAStaleWakeUp)
@@ -117,12 +118,12 @@ TEST_F(SteadyTimerTest, AnEarlyWakeUpWaitsForTheDueTime)
     clock.now = Ms(10) - SteadyTimer::kEarlyToleranceMicroseconds - 1;
     timer.OnAlarm();
     EXPECT_TRUE(ticks.empty());
-    EXPECT_EQ(*alarm.due, Ms(10));
+    EXPECT_EQ(alarm.due, Ms(10));
 
     clock.now = Ms(10) - SteadyTimer::kEarlyToleranceMicroseconds;
     timer.OnAlarm();
     EXPECT_EQ(ticks.size(), 1u) << "within the platform's rounding it is due";
-    EXPECT_EQ(*alarm.due, Ms(20)) << "and the grid is kept";
+    EXPECT_EQ(alarm.due, Ms(20)) << "and the grid is kept";
 }
 
 // A step that waited past its tick sets the next wait from that tick's due time, not
@@ -134,12 +135,12 @@ TEST_F(SteadyTimerTest, AnIntervalSetFromTheLastTickCountsFromItsDueTime)
     FireAlarmLate(0);  // the tick due at 50 passes
     clock.now = Ms(80);
     timer.SetIntervalFromLastTick(120);
-    EXPECT_EQ(*alarm.due, Ms(170));
+    EXPECT_EQ(alarm.due, Ms(170));
     clock.now = Ms(190);
     timer.SetIntervalFromLastTick(120);
-    EXPECT_EQ(*alarm.due, Ms(170)) << "already due";
+    EXPECT_EQ(alarm.due, Ms(170)) << "already due";
     FireAlarmLate(Ms(20));
-    EXPECT_EQ(*alarm.due, Ms(290)) << "the grid is kept";
+    EXPECT_EQ(alarm.due, Ms(290)) << "the grid is kept";
 }
 
 TEST_F(SteadyTimerTest, AHandlerThatRestartsTheTimerKeepsItsNewDueTime)
@@ -151,7 +152,7 @@ TEST_F(SteadyTimerTest, AHandlerThatRestartsTheTimerKeepsItsNewDueTime)
         timer.SetEnabled(true);
     };
     FireAlarmLate(2000);
-    EXPECT_EQ(*alarm.due, Ms(22));
+    EXPECT_EQ(alarm.due, Ms(22));
 }
 
 }  // namespace

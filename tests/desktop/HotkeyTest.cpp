@@ -12,6 +12,7 @@
 #include "GlobalHotkey.h"
 #include "HotkeyProbe.h"
 #include "MessagePump.h"
+#include "OptionalAssertions.h"
 #include "ScopedWindow.h"
 
 namespace keyloom::testing {
@@ -165,6 +166,8 @@ protected:
     }
 
     ThreadWindow window_;
+    // Every test has it until an ending test ends it; a test asserts it is there
+    // (ASSERT_HAS_VALUE) before using it.
     std::optional<GlobalHotkey> hotkey_{std::in_place, window_.Handle()};
     UINT marker_ = 0;
     std::vector<int> freeChoices_;
@@ -186,6 +189,7 @@ TEST_P(ChosenKey, TogglesWhenPressed)
     const auto [index, key] = GetParam();
     if (!HotkeyIsFree(key))
         SKIP_UNLESS_OWN_PREFIX("another program holds this key");
+    ASSERT_HAS_VALUE(hotkey_);
     ASSERT_EQ(hotkey_->RegisterSelectedHotKey(index), HotkeyChange::Registered);
     EXPECT_EQ(hotkey_->RegisteredKey(), key);
     EXPECT_EQ(Taps(key), 1);
@@ -198,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(FunctionKeys, ChosenKey,
 
 TEST_F(HotkeyPresses, EachChoiceLeavesExactlyTheChosenKeyToggling)
 {
+    ASSERT_HAS_VALUE(hotkey_);
     const UINT keys[] = {FreeKey(0), FreeKey(1)};
     for (size_t chosen : {0u, 1u, 1u, 0u}) {
         SCOPED_TRACE(::testing::Message() << "after choosing F" << FreeChoice(chosen) + 1);
@@ -211,6 +216,7 @@ TEST_F(HotkeyPresses, EachChoiceLeavesExactlyTheChosenKeyToggling)
 
 TEST_F(HotkeyPresses, AnIndexNamingNoKeyRegistersNothingAndKeepsTheCurrentKey)
 {
+    ASSERT_HAS_VALUE(hotkey_);
     EXPECT_EQ(hotkey_->RegisterSelectedHotKey(-1), HotkeyChange::NamesNoKey);
     EXPECT_EQ(hotkey_->RegisteredKey(), 0u);
 
@@ -224,6 +230,7 @@ TEST_F(HotkeyPresses, AnIndexNamingNoKeyRegistersNothingAndKeepsTheCurrentKey)
 
 TEST_F(HotkeyPresses, AKeyAnotherProgramHoldsIsNotTakenAndTheCurrentKeyKeepsWorking)
 {
+    ASSERT_HAS_VALUE(hotkey_);
     const UINT taken = FreeKey(1);
     HeldHotkey otherProgram(taken);
     ASSERT_TRUE(otherProgram.Held());
@@ -247,6 +254,7 @@ TEST_F(HotkeyPresses, AKeyAnotherProgramHoldsIsNotTakenAndTheCurrentKeyKeepsWork
 
 TEST_F(HotkeyPresses, AHeldKeyTogglesOnceAndAgainAfterItIsReleased)
 {
+    ASSERT_HAS_VALUE(hotkey_);
     const UINT key = FreeKey(0);
     ASSERT_EQ(hotkey_->RegisterSelectedHotKey(FreeChoice(0)), HotkeyChange::Registered);
     // Key-downs without a key-up are how the keyboard repeats a held key.
@@ -266,6 +274,7 @@ class HotkeyEnding : public HotkeyPresses, public ::testing::WithParamInterface<
 // Ended while the key is held down, with the release watch running.
 TEST_P(HotkeyEnding, FreesTheKeyAndLeavesNoTimer)
 {
+    ASSERT_HAS_VALUE(hotkey_);
     const UINT key = FreeKey(0);
     ASSERT_EQ(hotkey_->RegisterSelectedHotKey(FreeChoice(0)), HotkeyChange::Registered);
     ASSERT_EQ(TogglesFrom({Down(key)}), 1);

@@ -12,6 +12,7 @@
 
 #include "CaseNames.h"
 #include "FailingAllocation.h"
+#include "OptionalAssertions.h"
 #include "Pumps.h"
 #include "RecordingWindow.h"
 #include "ScopedWindow.h"
@@ -196,7 +197,7 @@ TEST(WindowHandle, TravelsThroughTheListEntryUnchanged)
     for (HWND handle : {window.Handle(), HWND_BROADCAST, HWND_TOPMOST, HWND_MESSAGE}) {
         const std::string entry = WindowEntryText(desktop::IdOf(handle));
         const std::optional<WindowId> parsed = ParseWindowEntry(entry);
-        ASSERT_TRUE(parsed) << entry;
+        ASSERT_HAS_VALUE(parsed) << entry;
         EXPECT_EQ(desktop::WindowOf(*parsed), handle) << entry;
     }
 }
@@ -275,7 +276,7 @@ TEST(FindGameWindows, ListsAnotherProgramsGameWindowUntilItCloses)
     StandInGameProcess game;
     ASSERT_TRUE(game.Started()) << "the stand-in game did not start";
     const std::optional<HWND> window = game.WaitForListedWindow(10'000);
-    ASSERT_TRUE(window) << "the stand-in game's window was never listed";
+    ASSERT_HAS_VALUE(window) << "the stand-in game's window was never listed";
 
     PostMessageW(*window, WM_CLOSE, 0, 0);
     ASSERT_TRUE(game.WaitForExit(10'000));

@@ -40,8 +40,8 @@ TakenInput TimedClickToFocus(HWND field, std::optional<WORD> keyBefore)
         PressKeyThenHoldMouseButton(*keyBefore, point);
     else
         HoldMouseButton(point, true);
-    const bool moved = PumpUntil(
-        kReactionTimeoutMs, [&] { return FocusOf(field) == field; }, 1);
+    const auto focused = [&] { return FocusOf(field) == field; };
+    const bool moved = PumpUntil(kReactionTimeoutMs, focused, 1);
     const int64_t tookUs = Now() - pressedUs;
     HoldMouseButton(point, false);
     return {pressedUs, moved ? tookUs : -1};

@@ -101,6 +101,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     while (!window.WaitUntilClosed(kWriteEveryMs))
         writer.WriteNew(window);
     const bool written = writer.WriteNew(window) && std::fclose(out) == 0;
-    LocalFree(argv);
+    LocalFree(static_cast<HLOCAL>(argv));  // the whole array, strings and all
     return written ? 0 : 4;
 }

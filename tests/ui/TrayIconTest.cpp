@@ -22,7 +22,8 @@ struct FakeShell {
     bool addTimesOut = false;      // it takes an added icon and reports failure
     bool holdsIcon = false;
     UINT version = 0;  // of the icon's messages
-    std::vector<DWORD> asked{};
+
+    std::vector<DWORD> asked{};  // NOLINT(readability-redundant-member-init): GCC's -Wmissing-field-initializers
 
     // A taskbar created anew has lost every icon; a busy one refuses them all.
     void Restart(bool busy)
