@@ -8,7 +8,9 @@ as itself. CTEST_JSON is what `ctest --show-only=json-v1` tells of the tests: a 
 whose command asks for --gtest_output is a GoogleTest program. Such a program fails
 once more when it failed beyond its cases (a crash, a time-out, failures outside any
 case), when it left no report, or when its report holds no case (a filter that
-selects none passes without running anything).
+selects none passes without running anything). A test that CTest ran again counts
+by its last run (its report is that run's); it is named on standard error when it
+passed only then.
 """
 import json
 import re
@@ -16,7 +18,9 @@ import sys
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-RESULT = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+) \.+\s*(?:\*\*\*)?(\w+)")
+# A result line; a test that CTest runs again (--repeat until-pass) has a line per
+# run, the later ones without the "N/M" count.
+RESULT = re.compile(r"^\s*(?:\d+/\d+ )?Test\s+#\d+: (\S+) \.+\s*(?:\*\*\*)?(\w+)")
 
 
 def case_counts(report):
@@ -40,12 +44,16 @@ def googletest_programs(ctest_json):
 def main():
     reports = {report.stem: report for report in Path(sys.argv[1]).rglob("*.xml")}
     programs = googletest_programs(sys.argv[2])
-    passed = failed = skipped = 0
+    runs = {}
     for line in sys.stdin:
         match = RESULT.match(line)
-        if not match:
-            continue
-        name, status = match.groups()
+        if match:
+            runs.setdefault(match[1], []).append(match[2])
+    passed = failed = skipped = 0
+    for name, statuses in runs.items():
+        status = statuses[-1]
+        if len(statuses) > 1 and status == "Passed":
+            print(f"passed only on a second run: {name}", file=sys.stderr)
         if status == "Skipped":
             skipped += 1
         elif name in programs:

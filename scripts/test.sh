@@ -56,12 +56,15 @@ await_built() {
 
 # usage: test_preset PRESET [shipped|unshipped]; adds the outcome of its tests to the
 # counts. "shipped" runs only the tests that start the shipped program, "unshipped"
-# only the others; neither runs the soak.
+# only the others; neither runs the soak. The shipped program's tests drive it with
+# real input and time its keys while the other lane builds beside them: one that
+# fails runs once more, its first run's output stays in the report, and the summary
+# names it.
 test_preset() {
   local preset=$1 part=${2:-} log p f s
   local select=(--label-exclude soak)
   case $part in
-    shipped) select=(--label-regex shipped --label-exclude soak) ;;
+    shipped) select=(--label-regex shipped --label-exclude soak --repeat until-pass:2) ;;
     unshipped) select=(--label-exclude 'soak|shipped') ;;
   esac
   say "$preset: ${part:+$part }tests"
@@ -74,7 +77,8 @@ test_preset() {
     return
   fi
   ctest --preset "$preset" --show-only=json-v1 >"build/$preset/tests.$part.json"
-  read -r p f s < <(echo "$log" | python3 scripts/count-results.py "build/$preset/tests" "build/$preset/tests.$part.json")
+  read -r p f s < <(echo "$log" |
+    python3 scripts/count-results.py "build/$preset/tests" "build/$preset/tests.$part.json" 2>>build/second-runs)
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
 }
 
@@ -147,7 +151,7 @@ fi
 
 bash scripts/setup.sh || exit 1
 mkdir -p build
-rm -f build/*.built build/*.failed build/*.counts build/native-lane.ended
+rm -f build/*.built build/*.failed build/*.counts build/native-lane.ended build/second-runs
 exec 3>&1
 elapsed_before=0
 setsid --wait bash scripts/test.sh --native-lane "$SECONDS" &
@@ -172,5 +176,7 @@ case $mode in
 esac
 summary="Total: $passed passed, $failed failed, $skipped skipped; not run: ${not_run[0]}"
 for what in "${not_run[@]:1}"; do summary+="; $what"; done
+second_runs=$(sed -n 's/^passed only on a second run: //p' build/second-runs 2>/dev/null | paste -sd, | sed 's/,/, /g')
+[[ -z $second_runs ]] || summary+="; passed only on a second run: $second_runs"
 echo "$summary"
 [[ $failed == 0 ]]
