@@ -94,22 +94,18 @@ prepare_prefixes() {
 # The Wine suite runs once: from the 32-bit build, the shipped one, where this host
 # runs 32-bit code itself; elsewhere from the 64-bit build, with the tests of the
 # shipped program (those that start Keyloom.exe) run against the 32-bit build's
-# programs, under emulation where the host has it. Those wait for the other lane's
-# 32-bit build; the other tests go first.
+# programs, under emulation where the host has it. The other tests go first; the
+# shipped program's then wait for the other lane's 32-bit build where they run it.
 windows_lane() {
   trap 'wine_stop "$PWD/build/$wine_preset/wineprefix"' EXIT
   [[ $mode == none ]] || prepare_prefixes >build/prefixes.log 2>&1 3>&- &
   build_preset "$wine_preset" -DKEYLOOM_WINE_TESTS=ON || return
   wait
-  if [[ $mode != emulated ]]; then
-    test_preset "$wine_preset"
-    return
-  fi
-  test_preset win64 unshipped
-  if await_built win32; then
+  test_preset "$wine_preset" unshipped
+  if [[ $mode == emulated ]] && await_built win32; then
     KEYLOOM_SHIPPED_BUILD=$(windows_path "$PWD/build/win32") test_preset win64 shipped
   else
-    test_preset win64 shipped
+    test_preset "$wine_preset" shipped
   fi
 }
 
